@@ -67,7 +67,10 @@ Rect Intersect(const Rect& a, const Rect& b) {
 // Source coordinate sampled for device offset `d` of `span` pixels stretched
 // from `count` source pixels: the source pixel under the centre of the
 // device pixel (nearest pixel, no blending).
-int64_t Sample(int64_t d, int64_t span, int64_t count) { return ((2 * d + 1) * count) / (2 * span); }
+// Wide arithmetic: a destination may span the whole 32-bit range.
+int64_t Sample(int64_t d, int64_t span, int64_t count) {
+    return static_cast<int64_t>((static_cast<__int128>(2 * d + 1) * count) / (2 * static_cast<__int128>(span)));
+}
 
 }  // namespace
 

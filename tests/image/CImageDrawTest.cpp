@@ -100,6 +100,18 @@ TEST(CImageDraw, PlacesThePictureByItsFlags) {
     }
 }
 
+TEST(CImageDraw, ExtremeDestinationsStayInRange) {
+    constexpr Rect kHuge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    for (uint32_t flags : {0x0001u, 0x08F1u, 0x09ADu, 0x0BFDu, 0x020Cu}) {
+        CImage image = MakePlain(3, 2, kInk);
+        SoftwareRaster raster(4, 4, kBack);
+        EXPECT_TRUE(image.Draw(raster, kHuge, flags)) << flags;
+        const Rect r = image.GetDrawnRect();
+        EXPECT_LE(r.left, r.right) << flags;
+        EXPECT_LE(r.top, r.bottom) << flags;
+    }
+}
+
 TEST(CImageDraw, ChoosesSmoothDrawingOnlyForPlainWindowOutput) {
     struct Case {
         const char* name;

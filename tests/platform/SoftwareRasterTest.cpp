@@ -97,6 +97,8 @@ TEST(SoftwareRaster, StretchesToNearestPixelAndMirrorsInvertedDestinations) {
         {"mirrored x", {2, 0, 0, 2}, {0, 0, 2, 2}, {{kGreen, kRed, kBack, kBack}, {kWhite, kBlue, kBack, kBack}}},
         {"mirrored y", {0, 2, 2, 0}, {0, 0, 2, 2}, {{kBlue, kWhite, kBack, kBack}, {kRed, kGreen, kBack, kBack}}},
         {"off the canvas", {3, -1, 5, 1}, {0, 0, 2, 2}, {{kBack, kBack, kBack, kBlue}, {kBack, kBack, kBack, kBack}}},
+        {"whole coordinate range", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 2, 2},
+         {{kWhite, kWhite, kWhite, kWhite}, {kWhite, kWhite, kWhite, kWhite}}},
     };
     for (const Case& c : cases) {
         SoftwareRaster raster(4, 2, kBack);
