@@ -12,7 +12,7 @@ constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite 
 constexpr uint32_t kGrey = 0x808080, kBack = 0x123456;
 
 // A packed bitmap of `bits` bits from rows given top line first: palette
-// indices, or 0x00BBGGRR colours for 24 and 32 bits.
+// indices, 5-5-5 words for 16 bits, or 0x00BBGGRR colours for 24 and 32 bits.
 std::vector<uint8_t> MakeDib(int bits, const std::vector<std::vector<uint32_t>>& rows,
                              const std::vector<uint32_t>& table = {}) {
     const int32_t width = static_cast<int32_t>(rows[0].size());
@@ -30,6 +30,7 @@ std::vector<uint8_t> MakeDib(int bits, const std::vector<std::vector<uint32_t>>&
                 case 1: line[x / 8] |= uint8_t((v & 1) << (7 - x % 8)); break;
                 case 4: line[x / 2] |= uint8_t((x % 2) ? (v & 15) : (v << 4)); break;
                 case 8: line[x] = uint8_t(v); break;
+                case 16: line[2 * x] = uint8_t(v), line[2 * x + 1] = uint8_t(v >> 8); break;
                 case 24: case 32: {
                     uint8_t* p = line + x * (bits / 8);
                     p[0] = uint8_t(v >> 16), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v);
@@ -66,6 +67,7 @@ TEST(SoftwareRaster, DecodesEveryDepthThroughItsColourTable) {
         {1, {{0, 1}, {1, 0}}, {kRed, kGreen}},
         {4, {{0, 1}, {2, 3}}, table},
         {8, {{0, 1}, {2, 3}}, table},
+        {16, {{0x7C00, 0x03E0}, {0x001F, 0x7FFF}}, {}},
         {24, {{kRed, kGreen}, {kBlue, kWhite}}, {}},
         {32, {{kRed, kGreen}, {kBlue, kWhite}}, {}},
     };
