@@ -3,42 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/DibPixels.h"
+
 namespace vlx {
 
 namespace {
-
-uint32_t Rgb(uint8_t red, uint8_t green, uint8_t blue) {
-    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
-           (static_cast<uint32_t>(blue) << 16);
-}
-
-uint32_t TableColour(const RgbQuad* table, uint32_t entries, uint32_t index) {
-    // An index past the table reads as black rather than outside the block.
-    if (index >= entries) return 0;
-    return Rgb(table[index].red, table[index].green, table[index].blue);
-}
-
-// Colour of pixel x of one row of a packed bitmap, as 0x00BBGGRR.
-uint32_t DecodePixel(const uint8_t* line, int32_t x, int bitCount, const RgbQuad* table,
-                     uint32_t entries) {
-    const size_t ux = static_cast<size_t>(x);
-    switch (bitCount) {
-        case 1: return TableColour(table, entries, (line[ux >> 3] >> (7 - (ux & 7))) & 1u);
-        case 4:
-            return TableColour(table, entries,
-                               (ux & 1) ? (line[ux >> 1] & 0x0Fu) : (line[ux >> 1] >> 4));
-        case 8: return TableColour(table, entries, line[ux]);
-        case 16: {
-            // 5-5-5, the only layout an uncompressed 16-bit bitmap has.
-            const uint32_t v = line[2 * ux] | (static_cast<uint32_t>(line[2 * ux + 1]) << 8);
-            auto widen = [](uint32_t c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); };
-            return Rgb(widen((v >> 10) & 31), widen((v >> 5) & 31), widen(v & 31));
-        }
-        case 24: return Rgb(line[3 * ux + 2], line[3 * ux + 1], line[3 * ux]);
-        case 32: return Rgb(line[4 * ux + 2], line[4 * ux + 1], line[4 * ux]);
-        default: return 0;
-    }
-}
 
 int32_t Saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -199,20 +168,17 @@ bool SoftwareRaster::Blit(const Rect& dest, const Rect& source, const uint8_t* d
     }
 
     const RgbQuad* table = DibPalette(dib);
-    const uint8_t* bits = dib + layout->bitsOffset;
     for (int32_t y = visible.top; y < visible.bottom; ++y) {
         int64_t offset = static_cast<int64_t>(y) - device.top;
         if (mirrorY) offset = dh - 1 - offset;
         const int64_t sy = src.top + Sample(offset, dh, sh);
         if (sy < 0 || sy >= layout->height) continue;
-        // Row 0 of the source rectangle is the top line; memory holds it last.
-        const size_t memoryRow = static_cast<size_t>(layout->height - 1 - sy);
-        const uint8_t* line = bits + memoryRow * layout->stride;
+        const uint8_t* line = DibTopDownRow(dib, *layout, static_cast<int32_t>(sy));
         uint32_t* out = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
         for (int32_t x = visible.left; x < visible.right; ++x) {
             const int32_t sx = columns[static_cast<size_t>(x - visible.left)];
             if (sx < 0) continue;
-            const uint32_t colour = DecodePixel(line, sx, layout->bitCount, table, layout->entries);
+            const uint32_t colour = DibPixelColour(line, sx, *layout, table);
             uint32_t& target = out[x];
             switch (op) {
                 case RasterOp::Copy: target = colour; break;

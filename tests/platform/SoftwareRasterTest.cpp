@@ -4,42 +4,15 @@
 #include <vector>
 
 #include "platform/SoftwareRaster.h"
+#include "tests/platform/DibBuilder.h"
 
 namespace vlx {
 namespace {
 
+using test::MakeDib;
+
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0x808080, kBack = 0x123456;
-
-// A packed bitmap of `bits` bits from rows given top line first: palette
-// indices, or 0x00BBGGRR colours for 24 and 32 bits.
-std::vector<uint8_t> MakeDib(int bits, const std::vector<std::vector<uint32_t>>& rows,
-                             const std::vector<uint32_t>& table = {}) {
-    const int32_t width = static_cast<int32_t>(rows[0].size());
-    const int32_t height = static_cast<int32_t>(rows.size());
-    MemoryBlock block = CreateDib(width, height, bits, static_cast<uint32_t>(table.size()));
-    const auto layout = ValidateDib(block.data(), block.size());
-    RgbQuad* palette = DibPalette(block.data());
-    for (size_t i = 0; i < table.size(); ++i)
-        palette[i] = RgbQuad{uint8_t(table[i] >> 16), uint8_t(table[i] >> 8), uint8_t(table[i]), 0};
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* line = block.data() + layout->bitsOffset + layout->stride * size_t(height - 1 - y);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t v = rows[size_t(y)][size_t(x)];
-            switch (bits) {
-                case 1: line[x / 8] |= uint8_t((v & 1) << (7 - x % 8)); break;
-                case 4: line[x / 2] |= uint8_t((x % 2) ? (v & 15) : (v << 4)); break;
-                case 8: line[x] = uint8_t(v); break;
-                case 24: case 32: {
-                    uint8_t* p = line + x * (bits / 8);
-                    p[0] = uint8_t(v >> 16), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v);
-                    break;
-                }
-            }
-        }
-    }
-    return std::vector<uint8_t>(block.data(), block.data() + block.size());
-}
 
 // The canvas as rows of colours, top line first.
 std::vector<std::vector<uint32_t>> Canvas(const SoftwareRaster& raster) {
@@ -66,6 +39,7 @@ TEST(SoftwareRaster, DecodesEveryDepthThroughItsColourTable) {
         {1, {{0, 1}, {1, 0}}, {kRed, kGreen}},
         {4, {{0, 1}, {2, 3}}, table},
         {8, {{0, 1}, {2, 3}}, table},
+        {16, {{0x7C00, 0x03E0}, {0x001F, 0x7FFF}}, {}},
         {24, {{kRed, kGreen}, {kBlue, kWhite}}, {}},
         {32, {{kRed, kGreen}, {kBlue, kWhite}}, {}},
     };
