@@ -113,13 +113,15 @@ bool ReadPcx(std::span<const uint8_t> d, CImage& image) {
     } else if (bits == 4) {
         for (int i = 0; i < 16; ++i) palette[i] = RgbQuad{d[18 + 3 * i], d[17 + 3 * i], d[16 + 3 * i], 0};
     } else if (bits == 8) {
-        // The table follows the marker byte after the data; some writers pad
-        // the data, so fall back on the table at the very end of the file.
-        size_t at = decoder.Position() + 1;
-        if (at + 768 > d.size()) {
-            if (d.size() < kHeaderSize + 769 || d[d.size() - 769] != 12) return false;
-            at = d.size() - 768;
-        }
+        // The table follows the byte after the data, normally the marker 12;
+        // some writers pad the data, and then the marked table at the very
+        // end of the file is the one.
+        const size_t end = decoder.Position();
+        const bool markedAfterData = end + 769 <= d.size() && d[end] == 12;
+        const bool markedAtEnd = d.size() >= kHeaderSize + 769 && d[d.size() - 769] == 12;
+        size_t at = end + 1;
+        if (!markedAfterData && markedAtEnd) at = d.size() - 768;
+        else if (at + 768 > d.size()) return false;
         for (int i = 0; i < 256; ++i) palette[i] = RgbQuad{d[at + 3 * i + 2], d[at + 3 * i + 1], d[at + 3 * i], 0};
     }
     int type = ColourTypeFromBitCount(bits);
