@@ -25,7 +25,12 @@ size_t PixelOffset(std::span<const uint8_t> d, size_t afterTable) {
 
 class RleDecoder {
 public:
-    RleDecoder(PictureBuild& picture, bool fourBits) : pic_(picture), four_(fourBits) { row_ = pic_.RowFromBottom(0); }
+    RleDecoder(PictureBuild& picture, bool fourBits)
+        : pic_(picture),
+          four_(fourBits),
+          capacity_(static_cast<int32_t>(std::min<size_t>(pic_.layout.stride * (fourBits ? 2 : 1), INT32_MAX))) {
+        row_ = pic_.RowFromBottom(0);
+    }
 
     // Decodes until the end-of-bitmap escape or the last row; false when the
     // data ends before either.
@@ -68,11 +73,16 @@ private:
         y_ = static_cast<int32_t>(std::min<int64_t>(int64_t{y_} + rows, pic_.layout.height));
         if (y_ < pic_.layout.height) row_ = pic_.RowFromBottom(y_);
     }
-    // Pixels past the row width wrap to the next row.
+    // Pixels past the row wrap to the next row. Pixels that fall in the
+    // row's padding are dropped: some writers encode the padding too.
     void Put(uint8_t value) {
-        if (x_ >= pic_.layout.width) {
+        if (x_ >= capacity_) {
             NextRow(1);
             if (y_ >= pic_.layout.height) return;
+        }
+        if (x_ >= pic_.layout.width) {
+            ++x_;
+            return;
         }
         if (four_)
             row_[x_ >> 1] |= (x_ & 1) ? value : static_cast<uint8_t>(value << 4);
@@ -83,6 +93,7 @@ private:
 
     PictureBuild& pic_;
     bool four_;
+    int32_t capacity_;  // pixels a row holds with its padding
     uint8_t* row_;
     int32_t x_ = 0;
     int32_t y_ = 0;

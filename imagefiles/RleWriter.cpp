@@ -1,5 +1,6 @@
 // Run-length compressed Windows bitmaps (RLE8 and RLE4).
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "image/CImage.h"
@@ -91,6 +92,12 @@ void EncodeRle4Row(const uint8_t* row, int w, OutputBuffer& out) {
     }
 }
 
+bool PatchSize(std::FILE* file, long at, uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+}
+
 }  // namespace
 
 bool WriteRle(const CImage& image, OutputBuffer& out) {
@@ -112,6 +119,9 @@ bool WriteRle(const CImage& image, OutputBuffer& out) {
     WriteInfoHeader(raw, h);
     out.Write(raw);
     out.Write({reinterpret_cast<const uint8_t*>(view->palette), 4u * view->colourCount});
+    // The encoded size is known only at the end; it goes back into the
+    // headers then (other readers refuse a size-image larger than the file).
+    const long start = out.Flush() ? std::ftell(out.File()) : -1;
     for (int32_t y = 0; y < l.height; ++y) {
         if (l.bitCount == 8)
             EncodeRle8Row(view->RowFromBottom(y), l.width, out);
@@ -122,6 +132,15 @@ bool WriteRle(const CImage& image, OutputBuffer& out) {
     }
     out.Put(0);
     out.Put(1);
+    if (!out.Flush()) return false;
+    const long end = start >= 0 ? std::ftell(out.File()) : -1;
+    if (end >= start && start >= 0) {
+        const long headerStart = start - static_cast<long>(54 + 4 * view->colourCount);
+        if (!PatchSize(out.File(), headerStart + 2, static_cast<uint32_t>(end - headerStart)) ||
+            !PatchSize(out.File(), headerStart + 34, static_cast<uint32_t>(end - start)) ||
+            std::fseek(out.File(), end, SEEK_SET) != 0)
+            return false;
+    }
     return out.Ok();
 }
 

@@ -92,12 +92,13 @@ TEST(RleWriter, Rle4RowsFollowTheEncodingRules) {
     }
 }
 
-TEST(RleWriter, HeaderKeepsUncompressedSizesAndRefusesOtherDepths) {
+TEST(RleWriter, HeaderGivesTheEncodedSizesAndRefusesOtherDepths) {
     CImage image = Row(8, {1, 2, 3});
     Bytes file = WriteToBytes([&](OutputBuffer& out) { return WriteRle(image, out); });
-    EXPECT_EQ(U32(file, 2), 4 + 4 * 256 + 54u);
+    EXPECT_EQ(U32(file, 2), file.size());
     EXPECT_EQ(U32(file, 14 + 16), 1u);          // compression RLE8
-    EXPECT_EQ(U32(file, 14 + 20), 4u);          // size image: uncompressed
+    EXPECT_EQ(U32(file, 14 + 20), 10u);         // size image: the encoded rows
+    EXPECT_EQ(U32(file, 14 + 4), 3u);           // the rest of the header as it stands
     for (int bits : {1, 24}) {
         bool ok = true;
         WriteToBytes([&](OutputBuffer& out) { return WriteRle(Row(bits, {1, 0}), out); }, &ok);
