@@ -24,22 +24,25 @@ struct QuarterTurn {
     int32_t SourceRow(int32_t column) const { return clockwise ? column : oldHeight - 1 - column; }
 };
 
-// Whole-byte pixels: new rows are filled in bands, so that each old row is
-// read once per band along a short contiguous run and the band's new rows
-// are written side by side.
+// Whole-byte pixels, in square tiles small enough that a tile's old rows
+// and new rows both stay in the first-level cache.
 template <size_t kPixelBytes>
 void TurnWholeBytes(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                     int32_t newWidth, int32_t newHeight, const QuarterTurn& turn) {
-    constexpr int32_t kBand = 32;
+    constexpr int32_t kTile = 32;
     ParallelRows(newHeight, dstStride, [&](int32_t first, int32_t last) {
-        for (int32_t band = first; band < last; band += kBand) {
-            const int32_t bandEnd = std::min(last, band + kBand);
-            for (int32_t column = 0; column < newWidth; ++column) {
-                const uint8_t* srcRow = src + srcStride * static_cast<size_t>(turn.SourceRow(column));
-                uint8_t* out = dst + kPixelBytes * static_cast<size_t>(column);
-                for (int32_t row = band; row < bandEnd; ++row) {
-                    const uint8_t* in = srcRow + kPixelBytes * static_cast<size_t>(turn.SourceColumn(row));
-                    std::memcpy(out + dstStride * static_cast<size_t>(row), in, kPixelBytes);
+        for (int32_t rowTile = first; rowTile < last; rowTile += kTile) {
+            const int32_t rowEnd = std::min(last, rowTile + kTile);
+            for (int32_t columnTile = 0; columnTile < newWidth; columnTile += kTile) {
+                const int32_t columnEnd = std::min(newWidth, columnTile + kTile);
+                const uint8_t* srcRows[kTile];
+                for (int32_t c = columnTile; c < columnEnd; ++c)
+                    srcRows[c - columnTile] = src + srcStride * static_cast<size_t>(turn.SourceRow(c));
+                for (int32_t row = rowTile; row < rowEnd; ++row) {
+                    const size_t in = kPixelBytes * static_cast<size_t>(turn.SourceColumn(row));
+                    uint8_t* out = dst + dstStride * static_cast<size_t>(row) + kPixelBytes * static_cast<size_t>(columnTile);
+                    for (int32_t c = 0; c < columnEnd - columnTile; ++c, out += kPixelBytes)
+                        std::memcpy(out, srcRows[c] + in, kPixelBytes);
                 }
             }
         }
