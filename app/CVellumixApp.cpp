@@ -55,9 +55,7 @@ bool CVellumixApp::InitInstance(const std::vector<std::string>& arguments) {
                                             /*canCancel=*/true, /*autoAccept=*/false);
                          }};
     CVellumixDlg panel(std::move(context));
-    if (splashWanted_) {
-        QTimer::singleShot(0, &panel, [this, &panel] { ShowSplash(&panel); });
-    }
+    if (splashWanted_) ShowSplash(&panel);
     if (env_.panelShown) {
         QTimer::singleShot(0, &panel, [this, &panel] { env_.panelShown(panel); });
     }

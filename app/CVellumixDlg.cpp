@@ -91,12 +91,23 @@ void CVellumixDlg::OnInitDialog() {
     settings_ = PanelSettings::Load(context_.store);
     move(settings_.frameX, settings_.frameY);
     preview_ = new CPreviewDlg(context_.resources, this);
-    PlacePreview();
     preview_->show();
+    PlacePreview();
     updateCheckDue_ = IsUpdateCheckDue(settings_.checkNewVersion, settings_.checkNVLastDate,
                                        context_.now ? context_.now() : 0);
     if (updateCheckDue_) emit updateCheckRequested();
 }
+
+namespace {
+
+// Places a shown window so that its frame, title bar included, covers `frame`.
+void SetFrameGeometry(QWidget* window, const QRect& frame) {
+    const QSize margins = window->frameGeometry().size() - window->size();
+    window->move(frame.topLeft());
+    window->resize((frame.size() - margins).expandedTo(QSize(1, 1)));
+}
+
+}  // namespace
 
 void CVellumixDlg::PlacePreview() {
     if (settings_.viewX == kViewNotPlaced || settings_.viewY == kViewNotPlaced) {
@@ -104,11 +115,10 @@ void CVellumixDlg::PlacePreview() {
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         const int right = frameGeometry().x() + frameGeometry().width();
-        preview_->move(right, 1);
-        preview_->resize(std::max(1, work.width() - right), std::max(1, work.height() - 1));
+        SetFrameGeometry(preview_, QRect(right, 1, work.width() - right, work.height() - 1));
     } else {
-        preview_->move(settings_.viewX, settings_.viewY);
-        preview_->resize(settings_.viewWidth, settings_.viewHeight);
+        SetFrameGeometry(preview_, QRect(settings_.viewX, settings_.viewY, settings_.viewWidth,
+                                         settings_.viewHeight));
     }
 }
 
