@@ -130,15 +130,26 @@ public:
     const Rect& GetDrawnRect() const { return drawnRect_; }
 
     // --- clipboard --------------------------------------------------------
+    // The block, plus a text item with the transparent colour when one is set.
     bool CopyToClipboard(Clipboard& clipboard) const;
+    // True when the clipboard offers a sound 1, 4, 8 or 24-bit bitmap.
     static bool CanPaste(const Clipboard& clipboard);
     bool PasteFromClipboard(const Clipboard& clipboard);
 
     // --- swapping ---------------------------------------------------------
+    // Writes the picture to a new "img" temporary file and frees the pixels,
+    // but only once the whole file is written and closed; on any failure
+    // the picture stays in memory and no file is left behind.
     bool SwapOut();
+    // Reads the file back and deletes it; colour type, source format and
+    // transparent colour stay those of this object. A file that cannot be
+    // read back is kept and the picture stays swapped.
     bool SwapIn();
     const std::string& GetSwapPath() const { return swapPath_; }
     // Stores into or loads from `archive` (direction is the archive's).
+    // Loading replaces the picture only with a whole, sound block (colour
+    // type unknown, transparent colour from the stream); storing a swapped
+    // picture fails rather than writing it as empty.
     bool Serialize(Archive& archive);
 
     // --- depth conversion, quantization and dithering ---------------------
