@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ReferenceQuantize.h"
-#include "TestPictures.h"
+#include "ConvertPictures.h"
 #include "image/CImage.h"
 #include "image/Octree.h"
 

@@ -1,56 +1,72 @@
 #pragma once
-#include <cmath>
+// Small pictures for the pixel-operation tests.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
+#include <random>
 
 #include "image/CImage.h"
 
 namespace vlx::testing {
 
-// Small deterministic generator, so that every run sees the same pictures.
-class Lcg {
-public:
-    explicit Lcg(uint32_t seed) : state_(seed) {}
-    uint32_t Next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
-    }
-
-private:
-    uint32_t state_;
-};
-
-enum class Content { Noise, Photo, FewColours };
-
-// A 24-bit picture: uniform noise, photograph-like (smooth shading, soft
-// shapes and a fine grain), or a handful of flat colours in blocks.
-inline CImage MakePicture(int32_t width, int32_t height, Content content, uint32_t seed = 1) {
+// A picture of random pixels (and a random palette for 1, 4 and 8 bits).
+// Runs of repeated colours are mixed in so that caches and flat-area paths
+// are exercised too.
+inline CImage RandomPicture(int32_t width, int32_t height, int bits, uint32_t seed) {
     CImage image;
-    image.AttachDib(CreateDib(width, height, 24, 0), Colour24);
-    Lcg rng(seed);
-    const uint8_t few[5][3] = {{20, 40, 200}, {230, 230, 30}, {0, 0, 0}, {255, 255, 255}, {140, 20, 90}};
+    image.AttachDib(CreateDib(width, height, bits, 0, 3000, 6000), ColourTypeFromBitCount(bits));
+    std::mt19937 random(seed);
+    if (bits <= 8) {
+        RgbQuad* palette = image.GetPalette();
+        for (uint32_t i = 0; i < image.GetPaletteEntries(); ++i)
+            palette[i] = RgbQuad{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                 static_cast<uint8_t>(random()), 0};
+    }
+    const uint32_t mask = bits == 24 ? 0xFFFFFFu : (1u << bits) - 1;
+    uint32_t value = 0;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            int r, g, b;
-            if (content == Content::Noise) {
-                const uint32_t v = rng.Next();
-                r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
-            } else if (content == Content::Photo) {
-                const double fx = x / 37.0, fy = y / 53.0;
-                const int grain = static_cast<int>(rng.Next() % 9) - 4;
-                r = static_cast<int>(128 + 90 * std::sin(fx + 0.3 * fy) + 30 * std::cos(fy * 2.1)) + grain;
-                g = static_cast<int>(110 + 80 * std::sin(fy * 1.3 - fx * 0.4) + 25 * std::sin(fx * 3.0)) + grain;
-                b = static_cast<int>(100 + 70 * std::cos(fx * 0.7 + fy * 0.9) + 40 * std::sin(fx * fy * 0.05)) + grain;
-                r = r < 0 ? 0 : (r > 255 ? 255 : r);
-                g = g < 0 ? 0 : (g > 255 ? 255 : g);
-                b = b < 0 ? 0 : (b > 255 ? 255 : b);
-            } else {
-                const uint8_t* c = few[((x / 3) + (y / 2)) % 5];
-                r = c[0], g = c[1], b = c[2];
-            }
-            image.SetPixel(x, y, static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
-                                     (static_cast<uint32_t>(b) << 16));
+            if (random() % 4 != 0) value = random() & mask;
+            image.SetPixel(x, y, value);
         }
     return image;
+}
+
+// An 'F' in red on blue (24 bits) or in index 1 on index 0 (palette
+// pictures, red and blue entries): no mirror, turn or channel swap leaves
+// it unchanged. Lines are drawn from the top.
+inline CImage LetterF(int bits) {
+    static const char* const kRows[] = {
+        "#####", "#....", "####.", "#....", "#....", "#....", ".....",
+    };
+    CImage image;
+    image.AttachDib(CreateDib(5, 7, bits, 0), ColourTypeFromBitCount(bits));
+    const uint32_t red = 0x0000FF, blue = 0xFF0000;
+    if (bits <= 8) {
+        image.GetPalette()[0] = RgbQuad{255, 0, 0, 0};
+        image.GetPalette()[1] = RgbQuad{0, 0, 255, 0};
+    }
+    for (int32_t line = 0; line < 7; ++line)
+        for (int32_t x = 0; x < 5; ++x) {
+            const bool ink = kRows[line][x] == '#';
+            const uint32_t v = bits == 24 ? (ink ? red : blue) : (ink ? 1u : 0u);
+            image.SetPixel(x, 6 - line, v);
+        }
+    return image;
+}
+
+inline ::testing::AssertionResult SameBlock(const CImage& a, const CImage& b) {
+    if (a.GetDibSize() != b.GetDibSize())
+        return ::testing::AssertionFailure() << "sizes " << a.GetDibSize() << " and " << b.GetDibSize();
+    for (size_t i = 0; i < a.GetDibSize(); ++i)
+        if (a.GetDib()[i] != b.GetDib()[i])
+            return ::testing::AssertionFailure()
+                   << "first difference at byte " << i << ": " << int(a.GetDib()[i]) << " vs "
+                   << int(b.GetDib()[i]);
+    if (a.GetTransparentWord() != b.GetTransparentWord())
+        return ::testing::AssertionFailure() << "transparent words differ";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace vlx::testing
