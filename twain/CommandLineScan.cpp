@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <vector>
 
+#include "imagefiles/Codecs.h"
 #include "twain/TwainSession.h"
 
 namespace vlx {
@@ -42,19 +45,30 @@ std::optional<uint16_t> PixelTypeOf(int colourType) {
     }
 }
 
-// Reads a transferred file back with the image-file readers. The readers
-// join the picture type separately; until they have, a file transfer cannot
-// be read back and is reported as such.
+// Reads a transferred file back: through the picture's file loader once it
+// has one, until then with the BMP reader (the format the transfer asked for).
 template <typename Image>
 bool LoadTransferFile(Image& image, const std::string& path) {
-    if constexpr (requires { image.LoadFromFile(path); })
+    if constexpr (requires { image.LoadFromFile(path); }) {
         return image.LoadFromFile(path);
-    else
-        return false;
+    } else {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+        if (size <= 0 || static_cast<uint64_t>(size) > MemoryBlock::kMaxSize) return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        in.seekg(0);
+        return in.read(reinterpret_cast<char*>(bytes.data()), size) && ReadBmp(bytes, image);
+    }
 }
 
 const char* kNoManager = "no scanner source manager: set VELLUMIX_TWAIN_DSM or install "
                          "libvellumix_twaindsm.so beside the program";
+
+std::string Dpi(double dpi) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g dpi", dpi);
+    return text;
+}
 
 ScanResult Negotiate(OneImageSession& s, const ScanRequest& r, std::string& error) {
     auto refused = [&](std::string what) {
@@ -63,9 +77,9 @@ ScanResult Negotiate(OneImageSession& s, const ScanRequest& r, std::string& erro
     };
     if (!s.SetCapOneValue(tw::ICAP_UNITS, tw::TWTY_UINT16, tw::TWUN_INCHES)) return refused("inches as units");
     if (r.yDpi > 0 && !s.SetCapFix32(tw::ICAP_YRESOLUTION, r.yDpi))
-        return refused("a vertical resolution of " + std::to_string(r.yDpi) + " dpi");
+        return refused("a vertical resolution of " + Dpi(r.yDpi));
     if (r.xDpi > 0 && !s.SetCapFix32(tw::ICAP_XRESOLUTION, r.xDpi))
-        return refused("a horizontal resolution of " + std::to_string(r.xDpi) + " dpi");
+        return refused("a horizontal resolution of " + Dpi(r.xDpi));
     s.SetShowUI(false);
     const auto pixelType = PixelTypeOf(r.colourType);
     if (!pixelType) {
