@@ -2,10 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <vector>
 
-#include "imagefiles/Codecs.h"
 #include "twain/TwainSession.h"
 
 namespace vlx {
@@ -42,22 +39,6 @@ std::optional<uint16_t> PixelTypeOf(int colourType) {
         case Grey256: return tw::TWPT_GRAY;
         case BlackWhite: return tw::TWPT_BW;
         default: return std::nullopt;
-    }
-}
-
-// Reads a transferred file back: through the picture's file loader once it
-// has one, until then with the BMP reader (the format the transfer asked for).
-template <typename Image>
-bool LoadTransferFile(Image& image, const std::string& path) {
-    if constexpr (requires { image.LoadFromFile(path); }) {
-        return image.LoadFromFile(path);
-    } else {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-        if (size <= 0 || static_cast<uint64_t>(size) > MemoryBlock::kMaxSize) return false;
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        in.seekg(0);
-        return in.read(reinterpret_cast<char*>(bytes.data()), size) && ReadBmp(bytes, image);
     }
 }
 
@@ -151,7 +132,7 @@ ScanResult ScanOneImage(const ScanRequest& request, CImage& image, std::string& 
             error = "the source delivered a malformed bitmap";
             return ScanResult::TransferFailed;
         case TransferredImage::Kind::File: {
-            const bool loaded = LoadTransferFile(image, got.filePath);
+            const bool loaded = image.LoadFromFile(got.filePath);
             std::remove(got.filePath.c_str());
             if (loaded) {
                 image.SetColourType(request.colourType);
