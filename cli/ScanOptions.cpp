@@ -1,7 +1,6 @@
 #include "cli/ScanOptions.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -70,14 +69,14 @@ bool ParseScanOption(const std::vector<std::string>& args, size_t& i, ScanReques
     return true;
 }
 
-int ListSourcesCommand() {
+int ListSourcesCommand(std::ostream& out, std::ostream& err) {
     std::string error;
     const auto names = ListSourceNames(error);
     if (!names) {
-        std::fprintf(stderr, "vellumix-image: %s\n", error.c_str());
+        err << "vellumix-image: " << error << "\n";
         return ScanExitStatus(ScanResult::NoSource);
     }
-    for (const std::string& name : *names) std::printf("%s\n", name.c_str());
+    for (const std::string& name : *names) out << name << "\n";
     return 0;
 }
 

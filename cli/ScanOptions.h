@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace vlx {
 bool ParseScanOption(const std::vector<std::string>& args, size_t& i, ScanRequest& request,
                      std::string& error);
 
-// Prints the sources' product names, one a line; the exit status.
-int ListSourcesCommand();
+// Prints the sources' product names, one a line; the exit status (0, or 5
+// when no manager can be opened).
+int ListSourcesCommand(std::ostream& out, std::ostream& err);
 
 }  // namespace vlx

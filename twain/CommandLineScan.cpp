@@ -135,7 +135,9 @@ ScanResult ScanOneImage(const ScanRequest& request, CImage& image, std::string& 
             const bool loaded = image.LoadFromFile(got.filePath);
             std::remove(got.filePath.c_str());
             if (loaded) {
+                // A scan, like a native transfer: no file format of its own.
                 image.SetColourType(request.colourType);
+                image.SetSourceFormat(kNoSourceFormat);
                 return ScanResult::Done;
             }
             error = "the transferred file cannot be read";

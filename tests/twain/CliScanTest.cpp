@@ -33,11 +33,12 @@ TEST_F(CliScanTest, ListsSourcesAndScans) {
 
     const std::string bmp = CreateUniqueTempFile("cli", ".bmp").value();
     EXPECT_EQ(Run("--scan --source \"" + std::string(kFlatbedName) +
-                      "\" --resolution 100,50 --type 5 --frame 1,1,3,2 --file-transfer info -o " + bmp,
+                      "\" --resolution 100,50 --type 5 --frame 1,1,3,2 --file-transfer --info -o " + bmp,
                   out),
               0)
         << out;
-    EXPECT_NE(out.find("width 200\nheight 50\nbit count 1\ncolour type 5\n"), std::string::npos) << out;
+    // width height bitcount colourtype xppm yppm transparent sourceformat
+    EXPECT_EQ(out, "200 50 1 5 3937 1969 0 9\n");
     std::ifstream in(bmp, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::remove(bmp.c_str());
@@ -60,14 +61,16 @@ TEST_F(CliScanTest, ExitStatuses) {
         {"", "--scan --bogus", 2},
         {"", "--scan --source \"No Such Scanner\"", 5},
         {"fail_transfer = 1", "--scan --resolution 50", 6},
-        {"", "--scan --resolution 50 --frame 0,0,1,1 -o /nonexistent/dir/out.bmp", 1},
+        {"", "--scan --resolution 50 --frame 0,0,1,1 -o /nonexistent/dir/out.bmp", 4},
+        {"", "--scan --resolution 50 --frame 0,0,1,1 --rotate 1 --convert 3", 0},
+        {"", "--list-sources extra", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         UseConfig(c.config);
         std::string out;
         EXPECT_EQ(Run(c.arguments, out), c.status) << out;
-        if (c.status != 0) {
+        if (c.status != 0 && c.status != 2) {
             EXPECT_NE(out.find("vellumix-image: "), std::string::npos) << out;
         }
     }

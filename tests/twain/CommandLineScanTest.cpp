@@ -47,6 +47,7 @@ TEST_F(CommandLineScanTest, ScansOnePicture) {
     ASSERT_EQ(viaFile.GetDibSize(), image.GetDibSize());
     EXPECT_EQ(std::memcmp(viaFile.GetDib(), image.GetDib(), image.GetDibSize()), 0);
     EXPECT_EQ(viaFile.GetColourType(), Grey256);
+    EXPECT_EQ(viaFile.GetSourceFormat(), kNoSourceFormat);
 
     // The whole bed at the source's default resolution.
     CImage bed;
