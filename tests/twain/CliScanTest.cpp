@@ -38,7 +38,7 @@ TEST_F(CliScanTest, ListsSourcesAndScans) {
               0)
         << out;
     // width height bitcount colourtype xppm yppm transparent sourceformat
-    EXPECT_EQ(out, "200 50 1 5 3937 1969 0 9\n");
+    EXPECT_EQ(out, "200 50 1 5 3937 1969 0 0\n");  // saved as BMP: format 0
     std::ifstream in(bmp, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::remove(bmp.c_str());
