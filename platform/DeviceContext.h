@@ -18,6 +18,20 @@ enum class RasterOp { Copy, And, Or };
 // covers something on the page has top > bottom.
 enum class MappingMode { Text, LoMetric, HiMetric, LoEnglish, HiEnglish, Twips };
 
+// Logical units per inch of a metric or English mode (0.1 mm, 0.01 mm,
+// 0.01 in, 0.001 in, 1/1440 in); 0 for the text mode, which has no scale.
+constexpr int UnitsPerInch(MappingMode mode) {
+    switch (mode) {
+        case MappingMode::LoMetric: return 254;
+        case MappingMode::HiMetric: return 2540;
+        case MappingMode::LoEnglish: return 100;
+        case MappingMode::HiEnglish: return 1000;
+        case MappingMode::Twips: return 1440;
+        case MappingMode::Text: break;
+    }
+    return 0;
+}
+
 // Where pictures are drawn: a window, a printer page, or a software raster in
 // tests. Coordinates are logical units of the context's mapping mode.
 class DeviceContext {
@@ -27,7 +41,8 @@ public:
     virtual bool IsPrinter() const = 0;
     virtual MappingMode GetMappingMode() const = 0;
 
-    // Restricts drawing to `clip` (logical units); nothing removes the clip.
+    // Restricts drawing to `clip` (logical units); std::nullopt removes the
+    // clip.
     virtual void SetClipRect(const std::optional<Rect>& clip) = 0;
 
     // Selects a logical palette built from `colours` (background or
@@ -39,7 +54,9 @@ public:
     // Device stretching, COLORONCOLOR (nearest pixel, no blending): the
     // `source` rectangle of the packed bitmap, in picture pixels with row 0
     // the top line, is stretched onto `dest` and combined with `op`. A dest
-    // with right < left (or bottom < top in text mode) is drawn mirrored.
+    // that is inverted once mapped to the device (right < left, or bottom <
+    // top in text mode, top < bottom in the y-up modes) is drawn mirrored.
+    // False when the bitmap is malformed; nothing is drawn then.
     virtual bool StretchDib(const Rect& dest, const Rect& source, const uint8_t* dib,
                             size_t dibSize, RasterOp op) = 0;
 
