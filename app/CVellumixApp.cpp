@@ -53,7 +53,8 @@ bool CVellumixApp::InitInstance(const std::vector<std::string>& arguments) {
                          [this] {
                              ChooseLanguage(*env_.store, *ui_, env_.programDir,
                                             /*canCancel=*/true, /*autoAccept=*/false);
-                         }};
+                         },
+                         env_.cursors, env_.sound, env_.files, env_.dataFolder};
     CVellumixDlg panel(std::move(context));
     if (splashWanted_) ShowSplash(&panel);
     if (env_.panelShown) {

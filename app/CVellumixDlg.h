@@ -13,8 +13,11 @@ class QPushButton;
 namespace vlx {
 
 class CPreviewDlg;
+class CursorStack;
+class FileDialogs;
 class HelpLauncher;
 class QtResources;
+class SoundPlayer;
 class UserDialogs;
 
 // What the control panel needs from the program around it.
@@ -26,6 +29,10 @@ struct PanelContext {
     std::string tempFolder;            // where the "~TempImg" files are removed at quit
     std::function<int64_t()> now;      // seconds since 1970
     std::function<void()> chooseLanguage;  // the language command
+    CursorStack* cursors = nullptr;    // wait cursors of long operations
+    SoundPlayer* sound = nullptr;      // the end-of-scan sound
+    FileDialogs* files = nullptr;      // open and save dialogs
+    std::string dataFolder;            // where the user's lists and reports are written
 };
 
 // The control panel (dialog 102): the program's main window. It loads its
