@@ -53,8 +53,11 @@ bool CVellumixApp::InitInstance(const std::vector<std::string>& arguments) {
                          [this] {
                              ChooseLanguage(*env_.store, *ui_, env_.programDir,
                                             /*canCancel=*/true, /*autoAccept=*/false);
-                         },
-                         env_.cursors, env_.sound, env_.files, env_.dataFolder};
+                         }};
+    context.cursors = env_.cursors;
+    context.sound = env_.sound;
+    context.files = env_.files;
+    context.dataFolder = env_.dataFolder;
     CVellumixDlg panel(std::move(context));
     if (splashWanted_) ShowSplash(&panel);
     if (env_.panelShown) {

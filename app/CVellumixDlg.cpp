@@ -96,6 +96,18 @@ void CVellumixDlg::OnInitDialog() {
     updateCheckDue_ = IsUpdateCheckDue(settings_.checkNewVersion, settings_.checkNVLastDate,
                                        context_.now ? context_.now() : 0);
     if (updateCheckDue_) emit updateCheckRequested();
+    const Qt::KeyboardModifiers held = context_.heldModifiers
+                                           ? context_.heldModifiers()
+                                           : QGuiApplication::queryKeyboardModifiers();
+    if (PreviewAtStart(settings_.previewOnLaunch, held)) {
+        // Posted, as the command would be: it runs once the start is over.
+        QMetaObject::invokeMethod(findChild<QPushButton*>(QStringLiteral("1014")),
+                                  &QPushButton::click, Qt::QueuedConnection);
+    }
+}
+
+bool PreviewAtStart(int32_t previewOnLaunch, Qt::KeyboardModifiers held) {
+    return previewOnLaunch != 0 && !(held & (Qt::ShiftModifier | Qt::ControlModifier));
 }
 
 namespace {

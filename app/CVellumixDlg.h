@@ -33,7 +33,13 @@ struct PanelContext {
     SoundPlayer* sound = nullptr;      // the end-of-scan sound
     FileDialogs* files = nullptr;      // open and save dialogs
     std::string dataFolder;            // where the user's lists and reports are written
+    // The keyboard modifiers held right now; empty: asked from the desktop.
+    std::function<Qt::KeyboardModifiers()> heldModifiers;
 };
+
+// The preview on launch runs when it is switched on and neither Shift nor
+// Ctrl is held while the program starts.
+bool PreviewAtStart(int32_t previewOnLaunch, Qt::KeyboardModifiers held);
 
 // The control panel (dialog 102): the program's main window. It loads its
 // settings when it starts, places the preview window and saves its settings

@@ -95,6 +95,8 @@ private slots:
     void helpOpensThePageOfTheCurrentLanguage();
     void splashClosesOnKeyAndConsumesIt();
     void updateCheckRequestedWhenDue();
+    void previewOnLaunchUnlessShiftOrCtrl_data();
+    void previewOnLaunchUnlessShiftOrCtrl();
 };
 
 void AppTest::commandLine_data() {
@@ -394,6 +396,36 @@ void AppTest::updateCheckRequestedWhenDue() {
             Quit(panel);
         });
         QCOMPARE(requested, due);
+    }
+}
+
+void AppTest::previewOnLaunchUnlessShiftOrCtrl_data() {
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<Qt::KeyboardModifiers>("held");
+    QTest::addColumn<bool>("previewed");
+    QTest::newRow("on") << 1 << Qt::KeyboardModifiers() << true;
+    QTest::newRow("on, Alt") << 1 << Qt::KeyboardModifiers(Qt::AltModifier) << true;
+    QTest::newRow("on, Shift") << 1 << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("on, Ctrl") << 1 << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::newRow("off") << 0 << Qt::KeyboardModifiers() << false;
+}
+
+void AppTest::previewOnLaunchUnlessShiftOrCtrl() {
+    QFETCH(int, setting);
+    QFETCH(Qt::KeyboardModifiers, held);
+    QTEST(PreviewAtStart(setting, held), "previewed");
+    // Through the panel: the preview button is pressed once the start is over.
+    if (setting == 1 && held == Qt::KeyboardModifiers()) {
+        Run run;
+        run.store.SetInt(kSettingsSection, "PreviewOnLaunch", 1);
+        int clicks = 0;
+        run.Start({"/register"}, [&](CVellumixDlg& panel) {
+            auto* preview = panel.findChild<QPushButton*>("1014");
+            connect(preview, &QPushButton::clicked, [&] { ++clicks; });
+            QTRY_COMPARE(clicks, 1);
+            Quit(panel);
+        });
+        QCOMPARE(clicks, 1);
     }
 }
 
