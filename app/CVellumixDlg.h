@@ -26,15 +26,15 @@ struct PanelContext {
     UserDialogs& dialogs;
     const QtResources& resources;
     const HelpLauncher& help;
-    std::string tempFolder;            // where the "~TempImg" files are removed at quit
-    std::function<int64_t()> now;      // seconds since 1970
-    std::function<void()> chooseLanguage;  // the language command
+    std::string tempFolder{};          // where the "~TempImg" files are removed at quit
+    std::function<int64_t()> now{};    // seconds since 1970
+    std::function<void()> chooseLanguage{};  // the language command
     CursorStack* cursors = nullptr;    // wait cursors of long operations
     SoundPlayer* sound = nullptr;      // the end-of-scan sound
     FileDialogs* files = nullptr;      // open and save dialogs
-    std::string dataFolder;            // where the user's lists and reports are written
+    std::string dataFolder{};          // where the user's lists and reports are written
     // The keyboard modifiers held right now; empty: asked from the desktop.
-    std::function<Qt::KeyboardModifiers()> heldModifiers;
+    std::function<Qt::KeyboardModifiers()> heldModifiers{};
 };
 
 // The preview on launch runs when it is switched on and neither Shift nor
