@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "app/AppSettings.h"
+#include "platform/qt/QtMessageLoop.h"
+#include "twain/TwainSession.h"
 
 class QLabel;
 class QMenuBar;
@@ -54,6 +56,9 @@ public:
     CPreviewDlg* Preview() const { return preview_; }
     // True when the start found the automatic update check due.
     bool UpdateCheckDue() const { return updateCheckDue_; }
+    // Whether the start left a valid current source.
+    bool SourceValid() const { return sourceValid_; }
+    TwainSession& Session() { return session_; }
 
     // Enter does nothing.
     void accept() override {}
@@ -72,11 +77,15 @@ private:
     void BuildControls();
     void BuildMenu(QMenuBar* bar);
     void OnInitDialog();
+    void OpenCurrentSource();
     void PlacePreview();
     void SaveWindowPositions();
 
     PanelContext context_;
     PanelSettings settings_;
+    QtMessageLoop loop_;
+    TwainSession session_;
+    bool sourceValid_ = false;
     CPreviewDlg* preview_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
     bool initialised_ = false;
