@@ -8,30 +8,27 @@
 
 namespace vlx {
 
-// The scanner session's modal wait on Qt's event loop: each message is one
-// pass of the loop, which delivers the program's own events first. A pass
-// ends when events arrive or after a short tick, so that a source signalling
-// through the passes is never left waiting. Quitting the application ends
-// the wait.
-class QtMessageLoop final : public QObject, public MessageLoop {
+// Qt's event loop as the modal loop of a scanner acquisition: each message
+// is one pass of the loop, which has already delivered Qt's own events.
+// Passes come at least every few milliseconds, so the source is offered the
+// loop even when the user does nothing. The loop reports quit once the
+// application is asked to quit.
+class QtMessageLoop final : public MessageLoop, private QObject {
 public:
-    static constexpr int kTickMs = 10;
-
-    explicit QtMessageLoop(QObject* parent = nullptr);
+    // `mainWindow`: the parent of the source's windows when none is given.
+    explicit QtMessageLoop(QWidget* mainWindow = nullptr);
+    ~QtMessageLoop() override;
 
     bool GetMessage(LoopMessage& message) override;
-    // Qt has already delivered its events during the pass: nothing is left.
     void DispatchMessage(const LoopMessage&) override {}
     void EnableWindow(WindowHandle window, bool enabled) override;
-    WindowHandle MainWindow() const override { return mainWindow_.data(); }
-
-    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
-    // Makes the waits report quit from now on.
-    void Quit() { quit_ = true; }
+    WindowHandle MainWindow() const override;
 
 private:
-    QTimer tick_;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     QPointer<QWidget> mainWindow_;
+    QTimer tick_;
     bool quit_ = false;
 };
 
