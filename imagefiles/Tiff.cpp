@@ -324,8 +324,8 @@ bool WriteTiff(const CImage& image, int compressionChoice, std::FILE* file, cons
     bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(layout.width)) &&
               TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(layout.height)) &&
               TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-              TIFFSetField(t, TIFFTAG_XRESOLUTION, PelsPerMeterToDpi(image.GetXPelsPerMeter())) &&
-              TIFFSetField(t, TIFFTAG_YRESOLUTION, PelsPerMeterToDpi(image.GetYPelsPerMeter())) &&
+              TIFFSetField(t, TIFFTAG_XRESOLUTION, PelsPerMeterToDpi(std::max(0, image.GetXPelsPerMeter()))) &&
+              TIFFSetField(t, TIFFTAG_YRESOLUTION, PelsPerMeterToDpi(std::max(0, image.GetYPelsPerMeter()))) &&
               TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits == 24 ? 8 : bits) &&
               TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, bits == 24 ? 3 : 1) &&

@@ -115,6 +115,41 @@ TEST(Tiff, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
 
 // --- real peers ---------------------------------------------------------------
 
+TEST(TiffPeers, LargeStripedAndReorientedFilesLoad) {
+    if (!testing::HavePeer("/usr/bin/tiffcp") || !testing::HavePeer("/usr/bin/tiffset")) GTEST_SKIP();
+    // Wide enough that the RGBA reader goes through several bands of strips.
+    const CImage image = MakePicture(1500, 1500, 24);
+    ScratchFile plain(".tif");
+    ASSERT_TRUE(testing::SaveTiff(image, 0, plain.path()));
+    struct Case {
+        const char* name;
+        std::string options;
+        int tolerance;
+    };
+    const Case cases[] = {{"LZW, 8 rows per strip", "-c lzw -r 8", 0},
+                          {"YCbCr JPEG, 16 rows per strip", "-c jpeg:95 -r 16", 10},
+                          {"tiles of 64", "-c zip -t -w 64 -l 64", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFile file(".tif");
+        ASSERT_TRUE(testing::Run("/usr/bin/tiffcp " + c.options + " " + plain.path() + " " + file.path()));
+        auto back = LoadWith(ReadTiff, file.path());
+        ASSERT_TRUE(back);
+        EXPECT_LE(testing::MaxChannelDifference(image, *back), c.tolerance);
+    }
+
+    // Stored bottom row first: shown upside down relative to the stored rows.
+    const CImage small = MakePicture(31, 17, 24);
+    ScratchFile flipped(".tif");
+    ASSERT_TRUE(testing::SaveTiff(small, 2, flipped.path()));
+    ASSERT_TRUE(testing::Run("/usr/bin/tiffset -s 274 4 " + flipped.path()));
+    auto back = LoadWith(ReadTiff, flipped.path());
+    ASSERT_TRUE(back);
+    for (int32_t y = 0; y < 17; ++y)
+        for (int32_t x = 0; x < 31; ++x) ASSERT_EQ(testing::ShownColour(*back, x, y), testing::ShownColour(small, x, 16 - y));
+}
+
+
 TEST(TiffPeers, TagsAsLibtiffToolsSeeThem) {
     if (!testing::HavePeer(testing::kTiffDump) || !testing::HavePeer(testing::kTiffInfo)) GTEST_SKIP();
     for (const SaveCase& c : kSaveCases) {
