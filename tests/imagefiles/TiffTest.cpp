@@ -113,6 +113,38 @@ TEST(Tiff, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
     }
 }
 
+// A 12 x 5 4-bit palette file whose colour map holds 8-bit values, as some
+// writers store them; pixel (x, y) is index (x + y) % 4.
+std::vector<uint8_t> EightBitColourMapTiff() {
+    std::vector<uint8_t> f = {0x49, 0x49, 0x2A, 0, 8, 0, 0, 0, 10, 0};
+    auto put16 = [&](uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag), put16(type), put32(count), put32(value);
+    };
+    entry(256, 3, 1, 12), entry(257, 3, 1, 5), entry(258, 3, 1, 4), entry(259, 3, 1, 1), entry(262, 3, 1, 3);
+    entry(273, 4, 1, 230), entry(277, 3, 1, 1), entry(278, 4, 1, 5), entry(279, 4, 1, 30), entry(320, 3, 48, 134);
+    put32(0);
+    for (auto channel : {&RgbQuad::red, &RgbQuad::green, &RgbQuad::blue})
+        for (int i = 0; i < 16; ++i) put16(i < 4 ? kColours[static_cast<size_t>(i)].*channel : 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 12; x += 2) f.push_back(uint8_t(((x + y) % 4) << 4 | ((x + 1 + y) % 4)));
+    return f;
+}
+
+TEST(Tiff, ColourMapsInEightBitUnitsReadAsTheyStand) {
+    const auto file = EightBitColourMapTiff();
+    ASSERT_EQ(file.size(), 260u);
+    CImage image;
+    ASSERT_TRUE(ReadTiff(file, image));
+    ASSERT_EQ(image.GetBitCount(), 4);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const RgbQuad& c = kColours[static_cast<size_t>((x + y) % 4)];
+            EXPECT_EQ(testing::ShownColour(image, x, y), c.red | c.green << 8 | c.blue << 16u);
+        }
+}
+
 // --- real peers ---------------------------------------------------------------
 
 TEST(TiffPeers, LargeStripedAndReorientedFilesLoad) {
