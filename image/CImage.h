@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Geometry.h"
 #include "platform/MemoryBlock.h"
@@ -155,6 +156,45 @@ public:
     // --- depth conversion, quantization and dithering ---------------------
 
     // --- pixel operations and filters -------------------------------------
+    // Tonal corrections. Each builds a 256-entry table and applies it to the
+    // colour bytes of every pixel (24 bits, and the transparent colour with
+    // them) or of every palette entry (palette pictures: pixels untouched).
+    // 16- and 32-bit blocks, which only exist on their way to a conversion,
+    // are refused.
+    bool AdjustBrightness(int n);                  // 0: nothing
+    bool AdjustContrast(int n);                    // 0: nothing
+    bool AdjustGamma(double gamma);                // 1: nothing; <= 0 or NaN fails
+    // Gains in thousandths per channel (1000: nothing).
+    bool AdjustColourBalance(uint32_t red, uint32_t green, uint32_t blue);
+    // Saturation and hue shift in percent (both 0: nothing).
+    bool AdjustHueSaturation(int saturation, int hue);
+    bool Negative();
+    // 0 red, 1 green, 2 blue, anything else the grey value.
+    bool UseChannel(int channel);
+
+    // Geometry. Horizontal mirror and rotations take 1, 4, 8 and 24 bits.
+    bool MirrorHorizontal();
+    bool MirrorVertical();
+    // 1: quarter turn counter-clockwise, 2: half turn, 3: quarter turn
+    // clockwise. Quarter turns exchange the two resolutions.
+    bool Rotate(int type);
+
+    // Convolution of a 24-bit picture with a kernel text "divisor, offset,
+    // size, coefficients..." (see image/Filters.h). A malformed kernel fails
+    // and leaves the picture untouched.
+    bool Convolve(std::string_view kernel);
+
+    // The smallest rectangle (columns, lines counted from the top; right and
+    // bottom exclusive) holding every pixel that is not background: white for
+    // 24 bits, the palette's brightest entry otherwise. Nothing when the
+    // picture is empty, all background or of another depth.
+    std::optional<Rect> FindContentRect() const;
+    // Keeps `keep` (same coordinates), which must be non-empty and inside
+    // the picture; header, palette and resolutions are kept.
+    bool Crop(const Rect& keep);
+    // Crops to FindContentRect() unless that is the whole picture or there
+    // is nothing but background; `cropped` tells whether the picture changed.
+    bool RemoveWhiteBorders(bool* cropped = nullptr);
 
     // --- image files --------------------------------------------------------
 

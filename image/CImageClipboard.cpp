@@ -31,7 +31,8 @@ std::optional<uint32_t> TransparentFromText(std::string_view text) {
             const char* first = piece.data() + 1;
             const char* last = piece.data() + piece.size();
             // A piece without digits or with a number past 32 bits says nothing.
-            if (auto [ptr, ec] = std::from_chars(first, last, value); ec == std::errc() && ptr != first)
+            if (auto [ptr, ec] = std::from_chars(first, last, value);
+                ec == std::errc() && ptr != first)
                 word = value | kTransparentDefined;
         }
         if (end == std::string_view::npos) break;
@@ -64,7 +65,10 @@ bool CImage::CanPaste(const Clipboard& clipboard) {
     const auto layout = ValidateDib(dib->data(), dib->size());
     if (!layout) return false;
     switch (layout->bitCount) {
-        case 1: case 4: case 8: case 24: return true;
+        case 1:
+        case 4:
+        case 8:
+        case 24: return true;
         default: return false;
     }
 }

@@ -4,7 +4,9 @@ namespace vlx {
 
 namespace {
 
-uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) { return red | (green << 8) | (blue << 16); }
+uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) {
+    return red | (green << 8) | (blue << 16);
+}
 
 uint32_t TableColour(const RgbQuad* table, uint32_t entries, uint32_t index) {
     if (index >= entries) return 0;

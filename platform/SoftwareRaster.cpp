@@ -38,7 +38,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
 // device pixel (nearest pixel, no blending).
 // Wide arithmetic: a destination may span the whole 32-bit range.
 int64_t Sample(int64_t d, int64_t span, int64_t count) {
-    return static_cast<int64_t>((static_cast<__int128>(2 * d + 1) * count) / (2 * static_cast<__int128>(span)));
+    return static_cast<int64_t>((static_cast<__int128>(2 * d + 1) * count) /
+                                (2 * static_cast<__int128>(span)));
 }
 
 }  // namespace
@@ -63,7 +64,9 @@ void SoftwareRaster::SetPixel(int32_t x, int32_t y, uint32_t colour) {
         colour & 0xFFFFFF;
 }
 
-void SoftwareRaster::Fill(uint32_t colour) { std::fill(pixels_.begin(), pixels_.end(), colour & 0xFFFFFF); }
+void SoftwareRaster::Fill(uint32_t colour) {
+    std::fill(pixels_.begin(), pixels_.end(), colour & 0xFFFFFF);
+}
 
 void SoftwareRaster::SetMappingMode(MappingMode mode, int dotsPerInch) {
     mode_ = mode;
@@ -132,8 +135,8 @@ bool SoftwareRaster::DrawDibSmooth(const Rect& dest, const Rect& source, const u
     return true;
 }
 
-bool SoftwareRaster::Blit(const Rect& dest, const Rect& source, const uint8_t* dib,
-                          size_t dibSize, RasterOp op) {
+bool SoftwareRaster::Blit(const Rect& dest, const Rect& source, const uint8_t* dib, size_t dibSize,
+                          RasterOp op) {
     const auto layout = ValidateDib(dib, dibSize);
     if (!layout) return false;
 

@@ -76,8 +76,8 @@ bool QtClipboard::SetContents(std::vector<uint8_t> dib, std::optional<std::strin
     file[0] = 'B';
     file[1] = 'M';
     PutLe32(file.data() + 2, static_cast<uint32_t>(file.size()));
-    PutLe32(file.data() + 10, static_cast<uint32_t>(
-                                  kFileHeaderSize + (layout ? layout->bitsOffset : kInfoHeaderSize)));
+    PutLe32(file.data() + 10, static_cast<uint32_t>(kFileHeaderSize + (layout ? layout->bitsOffset
+                                                                              : kInfoHeaderSize)));
     if (!dib.empty()) std::memcpy(file.data() + kFileHeaderSize, dib.data(), dib.size());
     mime->setData(kBmpMime, file);
     if (const QImage image = ToQImage(dib); !image.isNull()) mime->setImageData(image);
@@ -95,11 +95,13 @@ std::optional<std::vector<uint8_t>> QtClipboard::GetDib() const {
         // Only a plain 40-byte header is taken as it is; newer headers go
         // through Qt's own reading below.
         if (file.size() >= qsizetype(kFileHeaderSize + kInfoHeaderSize) && file.startsWith("BM")) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData()) + kFileHeaderSize;
+            const auto* bytes =
+                reinterpret_cast<const uint8_t*>(file.constData()) + kFileHeaderSize;
             const uint32_t headerSize = bytes[0] | (uint32_t(bytes[1]) << 8) |
                                         (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
             if (headerSize == kInfoHeaderSize)
-                return std::vector<uint8_t>(bytes, bytes + (file.size() - qsizetype(kFileHeaderSize)));
+                return std::vector<uint8_t>(bytes,
+                                            bytes + (file.size() - qsizetype(kFileHeaderSize)));
         }
     }
     if (mime->hasImage()) return FromQImage(qvariant_cast<QImage>(mime->imageData()));

@@ -31,8 +31,8 @@ QPainter::CompositionMode ModeOf(RasterOp op) {
 }
 
 // The part [x0, x1) x [y0, y1) of the picture (top line 0) as an opaque image.
-QImage DecodeRegion(const uint8_t* dib, const DibLayout& layout, int32_t x0, int32_t y0,
-                    int32_t x1, int32_t y1) {
+QImage DecodeRegion(const uint8_t* dib, const DibLayout& layout, int32_t x0, int32_t y0, int32_t x1,
+                    int32_t y1) {
     QImage image(x1 - x0, y1 - y0, QImage::Format_RGB32);
     if (image.isNull()) return image;
     const RgbQuad* table = DibPalette(dib);
@@ -89,8 +89,8 @@ bool QtDeviceContext::DrawDibSmooth(const Rect& dest, const Rect& source, const 
     return Draw(dest, source, dib, dibSize, RasterOp::Copy, true);
 }
 
-bool QtDeviceContext::Draw(const Rect& dest, const Rect& source, const uint8_t* dib,
-                           size_t dibSize, RasterOp op, bool smooth) {
+bool QtDeviceContext::Draw(const Rect& dest, const Rect& source, const uint8_t* dib, size_t dibSize,
+                           RasterOp op, bool smooth) {
     const auto layout = ValidateDib(dib, dibSize);
     if (!layout) return false;
 
@@ -100,7 +100,8 @@ bool QtDeviceContext::Draw(const Rect& dest, const Rect& source, const uint8_t* 
     const bool mirrorY = (b.y < a.y) != (source.bottom < source.top);
     const double dl = std::min(a.x, b.x), dt = std::min(a.y, b.y);
     const double dw = std::abs(double(b.x) - a.x), dh = std::abs(double(b.y) - a.y);
-    const int64_t sx0 = std::min(source.left, source.right), sy0 = std::min(source.top, source.bottom);
+    const int64_t sx0 = std::min(source.left, source.right),
+                  sy0 = std::min(source.top, source.bottom);
     const int64_t sw = std::abs(int64_t(source.right) - source.left);
     const int64_t sh = std::abs(int64_t(source.bottom) - source.top);
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
@@ -125,9 +126,9 @@ bool QtDeviceContext::Draw(const Rect& dest, const Rect& source, const uint8_t* 
     if (clip_ && clip_->IsEmpty()) return true;
     painter_.save();
     if (clip_)
-        painter_.setClipRect(QRect(QPoint(clip_->left, clip_->top),
-                                   QPoint(clip_->right - 1, clip_->bottom - 1)),
-                             Qt::IntersectClip);
+        painter_.setClipRect(
+            QRect(QPoint(clip_->left, clip_->top), QPoint(clip_->right - 1, clip_->bottom - 1)),
+            Qt::IntersectClip);
     painter_.setCompositionMode(ModeOf(op));
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter_.drawImage(target, image);

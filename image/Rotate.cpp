@@ -1,0 +1,97 @@
+// Quarter and half turns.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "image/CImage.h"
+#include "image/ParallelRows.h"
+#include "image/RebuiltDib.h"
+
+namespace vlx {
+
+namespace {
+
+// Where a pixel of the rotated picture comes from. With W x H the old size,
+// memory row 0 at the bottom: a counter-clockwise turn puts old (x, y) at
+// new (H - 1 - y, x), a clockwise turn at new (y, W - 1 - x). For new row
+// `row`, the old column is fixed and the old row walks with the new column.
+struct QuarterTurn {
+    bool clockwise;
+    int32_t oldWidth;
+    int32_t oldHeight;
+
+    int32_t SourceColumn(int32_t row) const { return clockwise ? oldWidth - 1 - row : row; }
+    int32_t SourceRow(int32_t column) const { return clockwise ? column : oldHeight - 1 - column; }
+};
+
+// Whole-byte pixels, in square tiles small enough that a tile's old rows
+// and new rows both stay in the first-level cache.
+template <size_t kPixelBytes>
+void TurnWholeBytes(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                    int32_t newWidth, int32_t newHeight, const QuarterTurn& turn) {
+    constexpr int32_t kTile = 32;
+    ParallelRows(newHeight, dstStride, [&](int32_t first, int32_t last) {
+        for (int32_t rowTile = first; rowTile < last; rowTile += kTile) {
+            const int32_t rowEnd = std::min(last, rowTile + kTile);
+            for (int32_t columnTile = 0; columnTile < newWidth; columnTile += kTile) {
+                const int32_t columnEnd = std::min(newWidth, columnTile + kTile);
+                const uint8_t* srcRows[kTile];
+                for (int32_t c = columnTile; c < columnEnd; ++c)
+                    srcRows[c - columnTile] = src + srcStride * static_cast<size_t>(turn.SourceRow(c));
+                for (int32_t row = rowTile; row < rowEnd; ++row) {
+                    const size_t in = kPixelBytes * static_cast<size_t>(turn.SourceColumn(row));
+                    uint8_t* out = dst + dstStride * static_cast<size_t>(row) + kPixelBytes * static_cast<size_t>(columnTile);
+                    for (int32_t c = 0; c < columnEnd - columnTile; ++c, out += kPixelBytes)
+                        std::memcpy(out, srcRows[c] + in, kPixelBytes);
+                }
+            }
+        }
+    });
+}
+
+void TurnPacked(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                int32_t newWidth, int32_t newHeight, int bits, const QuarterTurn& turn) {
+    for (int32_t row = 0; row < newHeight; ++row) {
+        uint8_t* out = dst + dstStride * static_cast<size_t>(row);
+        const int32_t x = turn.SourceColumn(row);
+        for (int32_t column = 0; column < newWidth; ++column) {
+            const uint8_t* in = src + srcStride * static_cast<size_t>(turn.SourceRow(column));
+            OrPackedPixel(out, column, PackedPixel(in, x, bits), bits);
+        }
+    }
+}
+
+}  // namespace
+
+bool CImage::Rotate(int type) {
+    const auto layout = GetLayout();
+    if (!layout) return false;
+    const int bits = layout->bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+    if (type == 2) return MirrorVertical() && MirrorHorizontal();
+    if (type != 1 && type != 3) return false;
+
+    const int32_t newWidth = layout->height;
+    const int32_t newHeight = layout->width;
+    DibLayout turned;
+    MemoryBlock block = NewDibLike(GetDib(), *layout, newWidth, newHeight, turned);
+    if (!block) return false;
+    // A turned page keeps its physical size: the resolutions trade axes too.
+    BitmapInfoHeader h = ReadInfoHeader(block.data());
+    std::swap(h.xPelsPerMeter, h.yPelsPerMeter);
+    h.sizeImage = static_cast<uint32_t>(turned.imageBytes);
+    WriteInfoHeader(block.data(), h);
+
+    const QuarterTurn turn{type == 3, layout->width, layout->height};
+    const uint8_t* src = GetDib() + layout->bitsOffset;
+    uint8_t* dst = block.data() + turned.bitsOffset;
+    if (bits == 24)
+        TurnWholeBytes<3>(src, layout->stride, dst, turned.stride, newWidth, newHeight, turn);
+    else if (bits == 8)
+        TurnWholeBytes<1>(src, layout->stride, dst, turned.stride, newWidth, newHeight, turn);
+    else
+        TurnPacked(src, layout->stride, dst, turned.stride, newWidth, newHeight, bits, turn);
+    return ReplaceDib(std::move(block));
+}
+
+}  // namespace vlx

@@ -1,0 +1,304 @@
+#include "twain/manager/flatbed/FlatbedSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/PackedBitmap.h"
+#include "platform/TempFile.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr double kFrameSlack = 0.0002;  // inches: fixed-point rounding
+
+void SetName(char* field, size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::strncpy(field, text, size - 1);
+}
+
+}  // namespace
+
+TwIdentity FlatbedIdentity() {
+    TwIdentity id{};
+    id.version.majorNum = 1;
+    id.version.minorNum = 0;
+    id.version.language = tw::TWLG_USA;
+    id.version.country = tw::TWCY_USA;
+    SetName(id.version.info, sizeof id.version.info, "Vellumix virtual flatbed 1.0");
+    id.protocolMajor = 1;
+    id.protocolMinor = 6;
+    id.supportedGroups = tw::DG_SUPPORTED;
+    SetName(id.manufacturer, sizeof id.manufacturer, "Holvarine Labs");
+    SetName(id.productFamily, sizeof id.productFamily, "Vellumix");
+    SetName(id.productName, sizeof id.productName, "Vellumix Virtual Flatbed");
+    return id;
+}
+
+FlatbedSource::FlatbedSource(FlatbedConfig config) : config_(std::move(config)) {
+    right_ = config_.bedWidth;
+    bottom_ = config_.bedHeight;
+    offlineLeft_ = config_.offlineQueries;
+    fileName_ = TempDirectory() + "/vellumix-flatbed.bmp";
+    xDpi_ = std::clamp(150, config_.xRange.min, config_.xRange.max);
+    yDpi_ = std::clamp(150, config_.yRange.min, config_.yRange.max);
+}
+
+uint16_t FlatbedSource::Fail(uint16_t condition) {
+    condition_ = condition;
+    return tw::TWRC_FAILURE;
+}
+
+double FlatbedSource::UnitsPerInch() const {
+    switch (units_) {
+        case tw::TWUN_CENTIMETERS: return 2.54;
+        case tw::TWUN_PICAS: return 6;
+        case tw::TWUN_POINTS: return 72;
+        case tw::TWUN_TWIPS: return 1440;
+        default: return 1;
+    }
+}
+
+uint16_t FlatbedSource::Handle(uint32_t group, uint16_t dataType, uint16_t message, TwMemRef data) {
+    if (group == tw::DG_CONTROL && dataType == tw::DAT_STATUS) {
+        if (message != tw::MSG_GET || !data) return Fail(tw::TWCC_BADPROTOCOL);
+        static_cast<TwStatus*>(data)->conditionCode = condition_;
+        condition_ = tw::TWCC_SUCCESS;
+        return tw::TWRC_SUCCESS;
+    }
+    if (!data && !(group == tw::DG_IMAGE && dataType == tw::DAT_IMAGEFILEXFER) &&
+        dataType != tw::DAT_USERINTERFACE)
+        return Fail(tw::TWCC_BADVALUE);
+    if (group == tw::DG_CONTROL) {
+        switch (dataType) {
+            case tw::DAT_IDENTITY:
+                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
+                *static_cast<TwIdentity*>(data) = FlatbedIdentity();
+                return tw::TWRC_SUCCESS;
+            case tw::DAT_CAPABILITY: return Capability(message, static_cast<TwCapability*>(data));
+            case tw::DAT_USERINTERFACE: return UserInterface(message);
+            case tw::DAT_EVENT:
+                if (message != tw::MSG_PROCESSEVENT) return Fail(tw::TWCC_BADPROTOCOL);
+                return Event(static_cast<TwEvent*>(data));
+            case tw::DAT_PENDINGXFERS:
+                return PendingTransfers(message, static_cast<TwPendingXfers*>(data));
+            case tw::DAT_SETUPFILEXFER:
+                return SetupFileTransfer(message, static_cast<TwSetupFileXfer*>(data));
+            default: return Fail(tw::TWCC_BADPROTOCOL);
+        }
+    }
+    if (group == tw::DG_IMAGE) {
+        switch (dataType) {
+            case tw::DAT_IMAGELAYOUT: return ImageLayout(message, static_cast<TwImageLayout*>(data));
+            case tw::DAT_IMAGENATIVEXFER:
+                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
+                return NativeTransfer(static_cast<TwHandle*>(data));
+            case tw::DAT_IMAGEFILEXFER:
+                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
+                return FileTransfer();
+            default: return Fail(tw::TWCC_BADPROTOCOL);
+        }
+    }
+    return Fail(tw::TWCC_BADPROTOCOL);
+}
+
+// --- layout ----------------------------------------------------------------------
+
+uint16_t FlatbedSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
+    const double k = UnitsPerInch();
+    auto report = [&](double l, double t, double r, double b) {
+        layout->frame = {ToFix32(l * k), ToFix32(t * k), ToFix32(r * k), ToFix32(b * k)};
+        layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
+        return tw::TWRC_SUCCESS;
+    };
+    switch (message) {
+        case tw::MSG_GET: return report(left_, top_, right_, bottom_);
+        case tw::MSG_GETDEFAULT: return report(0, 0, config_.bedWidth, config_.bedHeight);
+        case tw::MSG_RESET:
+            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
+            left_ = top_ = 0;
+            right_ = config_.bedWidth;
+            bottom_ = config_.bedHeight;
+            return report(left_, top_, right_, bottom_);
+        case tw::MSG_SET: {
+            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
+            const double l = FromFix32(layout->frame.left) / k, t = FromFix32(layout->frame.top) / k;
+            const double r = FromFix32(layout->frame.right) / k, b = FromFix32(layout->frame.bottom) / k;
+            const double maxW = config_.maxFrameWidth > 0 ? config_.maxFrameWidth : config_.bedWidth;
+            const double maxH = config_.maxFrameHeight > 0 ? config_.maxFrameHeight : config_.bedHeight;
+            const bool fits = l >= -kFrameSlack && t >= -kFrameSlack && r > l && b > t &&
+                              r <= config_.bedWidth + kFrameSlack && b <= config_.bedHeight + kFrameSlack &&
+                              r - l <= maxW + kFrameSlack && b - t <= maxH + kFrameSlack;
+            if (config_.refuseLayout || !fits) return Fail(tw::TWCC_BADVALUE);
+            left_ = std::max(0.0, l);
+            top_ = std::max(0.0, t);
+            right_ = std::min(r, config_.bedWidth);
+            bottom_ = std::min(b, config_.bedHeight);
+            return tw::TWRC_SUCCESS;
+        }
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+// --- enabling and events -----------------------------------------------------------
+
+uint16_t FlatbedSource::UserInterface(uint16_t message) {
+    switch (message) {
+        case tw::MSG_ENABLEDS:
+            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
+            if (config_.refuseEnable) return Fail(tw::TWCC_OPERATIONERROR);
+            // The flatbed has no dialog of its own: with or without one asked
+            // for, it scans at once with the negotiated settings.
+            state_ = 5;
+            pending_ = transferCount_ > 0 ? std::min<int>(transferCount_, config_.pages) : config_.pages;
+            signalled_ = false;
+            readyAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.delayMs);
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_DISABLEDS:
+            if (state_ != 5) return Fail(tw::TWCC_SEQERROR);
+            state_ = 4;
+            return tw::TWRC_SUCCESS;
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+uint16_t FlatbedSource::Event(TwEvent* event) {
+    if (state_ < 5) return Fail(tw::TWCC_SEQERROR);
+    event->message = tw::MSG_NULL;
+    if (state_ == 5 && !signalled_ && std::chrono::steady_clock::now() >= readyAt_) {
+        signalled_ = true;
+        if (config_.closeRequest) {
+            event->message = tw::MSG_CLOSEDSREQ;
+        } else {
+            event->message = tw::MSG_XFERREADY;
+            state_ = 6;
+        }
+        return tw::TWRC_DSEVENT;
+    }
+    return tw::TWRC_NOTDSEVENT;
+}
+
+// --- transfers -----------------------------------------------------------------------
+
+uint16_t FlatbedSource::PendingTransfers(uint16_t message, TwPendingXfers* pending) {
+    switch (message) {
+        case tw::MSG_GET:
+            if (state_ < 4) return Fail(tw::TWCC_SEQERROR);
+            pending->count = static_cast<uint16_t>(pending_);
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_ENDXFER:
+            if (state_ != 6 && state_ != 7) return Fail(tw::TWCC_SEQERROR);
+            pending_ = std::max(0, pending_ - 1);
+            pending->count = static_cast<uint16_t>(pending_);
+            state_ = pending_ > 0 ? 6 : 5;
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_RESET:
+            if (state_ != 6) return Fail(tw::TWCC_SEQERROR);
+            pending_ = 0;
+            pending->count = 0;
+            state_ = 5;
+            return tw::TWRC_SUCCESS;
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+uint16_t FlatbedSource::SetupFileTransfer(uint16_t message, TwSetupFileXfer* setup) {
+    if (state_ < 4 || state_ > 6) return Fail(tw::TWCC_SEQERROR);
+    switch (message) {
+        case tw::MSG_GET:
+        case tw::MSG_GETDEFAULT:
+            *setup = TwSetupFileXfer{};
+            std::strncpy(setup->fileName, fileName_.c_str(), sizeof setup->fileName - 1);
+            setup->format = fileFormat_;
+            setup->vRefNum = -1;
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_SET: {
+            const size_t length = strnlen(setup->fileName, sizeof setup->fileName);
+            const bool listed = std::find(config_.fileFormats.begin(), config_.fileFormats.end(),
+                                          setup->format) != config_.fileFormats.end();
+            // Only BMP files can be written, whatever the list claims.
+            if (length == 0 || length == sizeof setup->fileName || !listed || setup->format != tw::TWFF_BMP)
+                return Fail(tw::TWCC_BADVALUE);
+            fileName_.assign(setup->fileName, length);
+            fileFormat_ = setup->format;
+            return tw::TWRC_SUCCESS;
+        }
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+FlatbedScanSettings FlatbedSource::ScanSettings() const {
+    FlatbedScanSettings s;
+    s.xDpi = xDpi_;
+    s.yDpi = yDpi_;
+    s.left = left_;
+    s.top = top_;
+    s.right = right_;
+    s.bottom = bottom_;
+    s.pixelType = pixelType_;
+    s.pixelFlavor = pixelFlavor_;
+    s.brightness = brightness_;
+    s.contrast = contrast_;
+    s.gamma = gamma_;
+    s.autoBright = autoBright_;
+    return s;
+}
+
+std::optional<uint16_t> FlatbedSource::TransferQuirks() {
+    if (state_ != 6) return Fail(tw::TWCC_SEQERROR);
+    if (config_.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(config_.delayMs));
+    if (config_.failTransfer) return Fail(tw::TWCC_OPERATIONERROR);
+    if (config_.cancelTransfer) {
+        state_ = 7;
+        return tw::TWRC_CANCEL;
+    }
+    return std::nullopt;
+}
+
+uint16_t FlatbedSource::NativeTransfer(TwHandle* handle) {
+    *handle = nullptr;
+    if (transferMechanism_ != tw::TWSX_NATIVE) return Fail(tw::TWCC_SEQERROR);
+    if (auto rc = TransferQuirks()) return *rc;
+    MemoryBlock dib;
+    if (config_.malformedBitmap) {
+        // A header promising a thousand rows over a block holding one.
+        dib = CreateDib(16, 1, 24, 0);
+        if (dib) {
+            BitmapInfoHeader h = ReadInfoHeader(dib.data());
+            h.height = 1000;
+            WriteInfoHeader(dib.data(), h);
+        }
+    } else {
+        dib = ScanTestPage(ScanSettings());
+    }
+    if (!dib) return Fail(tw::TWCC_LOWMEMORY);
+    *handle = dib.Release();
+    state_ = 7;
+    return tw::TWRC_XFERDONE;
+}
+
+uint16_t FlatbedSource::FileTransfer() {
+    if (transferMechanism_ != tw::TWSX_FILE) return Fail(tw::TWCC_SEQERROR);
+    if (auto rc = TransferQuirks()) return *rc;
+    MemoryBlock dib = ScanTestPage(ScanSettings());
+    if (!dib) return Fail(tw::TWCC_LOWMEMORY);
+    if (config_.malformedBitmap) {
+        BitmapInfoHeader h = ReadInfoHeader(dib.data());
+        h.bitCount = 13;
+        WriteInfoHeader(dib.data(), h);
+        std::FILE* file = std::fopen(fileName_.c_str(), "wb");
+        const bool written = file && std::fwrite("BM", 1, 2, file) == 2 &&
+                             std::fwrite(dib.data(), 1, 40, file) == 40;
+        if (file) std::fclose(file);
+        if (!written) return Fail(tw::TWCC_OPERATIONERROR);
+    } else if (!WriteBmpFile(dib, fileName_)) {
+        return Fail(tw::TWCC_OPERATIONERROR);
+    }
+    state_ = 7;
+    return tw::TWRC_XFERDONE;
+}
+
+}  // namespace vlx
