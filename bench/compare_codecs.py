@@ -76,3 +76,4 @@ for name in sorted(ours, key=lambda n: (n.split("/")[0], n)):
     flag = "" if ratio <= 1.2 else "  <-- above 1.2"
     print(f"{name:<34}{ours[name]:>10.1f}{theirs:>11.1f}{ratio:>8.2f}{flag}")
 print(f"worst ratio {worst:.2f}")
+sys.exit(0 if worst <= 1.2 else 1)
