@@ -200,8 +200,8 @@ private:
 };
 
 // Decodes the picture through libtiff's RGBA reader, a band of rows at a
-// time, and hands each decoded row with the memory row it belongs to (rows
-// are bottom-up) to `store`.
+// time (so that its 32-bit raster stays small), and hands each decoded row
+// with the memory row it belongs to (rows are bottom-up) to `store`.
 template <class Store>
 bool ReadThroughRgba(TIFF* tif, const DibLayout& layout, Store&& store) {
     RgbaReader reader;
@@ -209,18 +209,17 @@ bool ReadThroughRgba(TIFF* tif, const DibLayout& layout, Store&& store) {
     const auto width = static_cast<uint32_t>(layout.width);
     const auto height = static_cast<uint32_t>(layout.height);
 
-    // Bands follow the strips (or tiles) so that none is decoded twice. A file
-    // stored in another orientation is read whole, which keeps the row order
-    // simple.
-    uint32_t band = height;
-    if (FieldOr<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == ORIENTATION_TOPLEFT) {
-        uint32_t unit = TIFFIsTiled(tif) ? FieldOr<uint32_t>(tif, TIFFTAG_TILELENGTH, height)
-                                         : FieldOr<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, height);
-        unit = std::clamp<uint32_t>(unit, 1, height);
-        const uint64_t unitBytes = uint64_t{width} * 4 * unit;
-        const uint64_t units = std::max<uint64_t>(1, kBandBytes / unitBytes);
-        band = static_cast<uint32_t>(std::min<uint64_t>(height, units * unit));
-    }
+    // Bands follow the strips (or tiles) so that none is decoded twice.
+    uint32_t unit = TIFFIsTiled(tif) ? FieldOr<uint32_t>(tif, TIFFTAG_TILELENGTH, height)
+                                     : FieldOr<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, height);
+    unit = std::clamp<uint32_t>(unit, 1, height);
+    const uint64_t units = std::max<uint64_t>(1, kBandBytes / (uint64_t{width} * 4 * unit));
+    const uint32_t band = static_cast<uint32_t>(std::min<uint64_t>(height, units * unit));
+    // Asked for bottom-up rows, the reader turns files stored from the top
+    // over (band by band) and leaves files stored from the bottom as they are.
+    const uint16_t orientation = FieldOr<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    const bool storedFromTop = orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_TOPRIGHT ||
+                               orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
     MemoryBlock raster = MemoryBlock::Allocate(uint64_t{width} * band * 4);
     if (!raster) return false;
     auto* pixels = reinterpret_cast<uint32_t*>(raster.data());
@@ -228,9 +227,10 @@ bool ReadThroughRgba(TIFF* tif, const DibLayout& layout, Store&& store) {
     for (uint32_t top = 0; top < height; top += band) {
         const uint32_t rows = std::min(band, height - top);
         if (!reader.Get(pixels, width, top, rows)) return false;
-        // The band comes bottom row first: raster row k is picture row
-        // top + rows - 1 - k from the top.
-        const uint32_t firstMemoryRow = height - top - rows;
+        // Turned over, raster row k is stored row top + rows - 1 - k, shown at
+        // that height from the top; otherwise it is stored row top + k, shown
+        // at that height from the bottom.
+        const uint32_t firstMemoryRow = storedFromTop ? height - top - rows : top;
         for (uint32_t k = 0; k < rows; ++k) store(firstMemoryRow + k, pixels + uint64_t{width} * k);
     }
     return true;

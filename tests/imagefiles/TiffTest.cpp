@@ -157,17 +157,28 @@ TEST(TiffPeers, LargeStripedAndReorientedFilesLoad) {
         const char* name;
         std::string options;
         int tolerance;
+        bool storedFromBottom;
     };
-    const Case cases[] = {{"LZW, 8 rows per strip", "-c lzw -r 8", 0},
-                          {"YCbCr JPEG, 16 rows per strip", "-c jpeg:95 -r 16", 10},
-                          {"tiles of 64", "-c zip -t -w 64 -l 64", 0}};
+    const Case cases[] = {{"LZW, 8 rows per strip", "-c lzw -r 8", 0, false},
+                          {"YCbCr JPEG, 16 rows per strip", "-c jpeg:95 -r 16", 10, false},
+                          {"tiles of 64", "-c zip -t -w 64 -l 64", 0, false},
+                          {"8 rows per strip, stored bottom row first", "-r 8", 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFile file(".tif");
         ASSERT_TRUE(testing::Run("/usr/bin/tiffcp " + c.options + " " + plain.path() + " " + file.path()));
+        if (c.storedFromBottom) {
+            ASSERT_TRUE(testing::Run("/usr/bin/tiffset -s 274 4 " + file.path()));
+        }
         auto back = LoadWith(ReadTiff, file.path());
         ASSERT_TRUE(back);
-        EXPECT_LE(testing::MaxChannelDifference(image, *back), c.tolerance);
+        if (!c.storedFromBottom) {
+            EXPECT_LE(testing::MaxChannelDifference(image, *back), c.tolerance);
+            continue;
+        }
+        for (int32_t y = 0; y < 1500; ++y)
+            for (int32_t x = 0; x < 1500; x += 7)
+                ASSERT_EQ(testing::ShownColour(*back, x, y), testing::ShownColour(image, x, 1499 - y)) << y;
     }
 
     // Stored bottom row first: shown upside down relative to the stored rows.
