@@ -38,10 +38,23 @@ void TurnWholeBytes(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t d
                 const uint8_t* srcRows[kTile];
                 for (int32_t c = columnTile; c < columnEnd; ++c)
                     srcRows[c - columnTile] = src + srcStride * static_cast<size_t>(turn.SourceRow(c));
+                const int32_t count = columnEnd - columnTile;
                 for (int32_t row = rowTile; row < rowEnd; ++row) {
                     const size_t in = kPixelBytes * static_cast<size_t>(turn.SourceColumn(row));
-                    uint8_t* out = dst + dstStride * static_cast<size_t>(row) + kPixelBytes * static_cast<size_t>(columnTile);
-                    for (int32_t c = 0; c < columnEnd - columnTile; ++c, out += kPixelBytes)
+                    uint8_t* out = dst + dstStride * static_cast<size_t>(row) +
+                                   kPixelBytes * static_cast<size_t>(columnTile);
+                    int32_t c = 0;
+                    if constexpr (kPixelBytes == 3) {
+                        // Four bytes at a time: the extra byte is overwritten by
+                        // the next pixel of the row, so only the row's very last
+                        // pixel, and a read that would leave the old row, need
+                        // the exact three.
+                        if (in + 4 <= srcStride) {
+                            const int32_t wide = columnEnd == newWidth ? count - 1 : count;
+                            for (; c < wide; ++c, out += 3) std::memcpy(out, srcRows[c] + in, 4);
+                        }
+                    }
+                    for (; c < count; ++c, out += kPixelBytes)
                         std::memcpy(out, srcRows[c] + in, kPixelBytes);
                 }
             }
@@ -68,7 +81,12 @@ bool CImage::Rotate(int type) {
     if (!layout) return false;
     const int bits = layout->bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
-    if (type == 2) return MirrorVertical() && MirrorHorizontal();
+    if (type == 2) {
+        if (!MirrorVertical()) return false;
+        if (MirrorHorizontal()) return true;
+        MirrorVertical();  // cannot fail: puts the picture back as it was
+        return false;
+    }
     if (type != 1 && type != 3) return false;
 
     const int32_t newWidth = layout->height;

@@ -1,6 +1,7 @@
 #include "imagefiles/OutputBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vlx {
 
@@ -14,7 +15,13 @@ void OutputBuffer::Drain() {
 }
 
 void OutputBuffer::Write(std::span<const uint8_t> bytes) {
-    for (uint8_t b : bytes) Put(b);
+    while (!bytes.empty()) {
+        const size_t n = std::min(bytes.size(), capacity_ - used_);
+        std::memcpy(buffer_.data() + used_, bytes.data(), n);
+        used_ += n;
+        bytes = bytes.subspan(n);
+        if (used_ == capacity_) Drain();
+    }
 }
 
 bool OutputBuffer::Flush() {

@@ -59,7 +59,7 @@ TEST(GeometryOps, LetterFComesOutAsDrawn) {
 // a byte, one-pixel strips, and a picture large enough to be banded and
 // split between threads; padding bytes included.
 TEST(GeometryOps, MatchReferenceAtEveryDepth) {
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 1}, {1, 4}, {2, 2}, {13, 5}, {9, 33}, {611, 497}};
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 1}, {1, 4}, {2, 2}, {8, 6}, {13, 5}, {9, 33}, {611, 497}};
     uint32_t seed = 11;
     for (int bits : {1, 4, 8, 24})
         for (auto [w, h] : sizes) {

@@ -1,0 +1,125 @@
+// GIF files (87a and 89a): the first picture, with its local or the global
+// colour table, interlacing and the transparent index of a graphic control
+// extension.
+#include <algorithm>
+#include <cstring>
+
+#include "image/CImage.h"
+#include "imagefiles/Codecs.h"
+#include "imagefiles/GifLzw.h"
+#include "imagefiles/PictureAccess.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr size_t kScreenEnd = 13;
+
+// Steps over the sub-blocks starting at `p` up to their terminator.
+bool SkipSubBlocks(std::span<const uint8_t> d, size_t& p) {
+    while (p < d.size()) {
+        const uint8_t length = d[p++];
+        if (length == 0) return true;
+        p += length;
+    }
+    return false;
+}
+
+int DepthFor(uint32_t tableEntries, int colourResolution) {
+    int depth = 8;
+    if (tableEntries > 16) depth = 8;
+    else if (tableEntries == 4 || tableEntries == 8) depth = 4;
+    else if (colourResolution == 1 || colourResolution == 4) depth = colourResolution;
+    // Never fewer bits than the table's indices need.
+    if (tableEntries > (1u << depth)) depth = tableEntries > 16 ? 8 : 4;
+    return depth;
+}
+
+// Row of the picture (from the top) that the n-th stored row goes to.
+int32_t InterlacedRow(int32_t n, int32_t height) {
+    static constexpr int32_t kStart[] = {0, 4, 2, 1};
+    static constexpr int32_t kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        const int32_t rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+        if (n < rows) return kStart[pass] + n * kStep[pass];
+        n -= rows;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool ReadGif(std::span<const uint8_t> d, CImage& image) {
+    if (d.size() <= 12 || std::memcmp(d.data(), "GIF", 3) != 0) return false;
+    if (std::memcmp(d.data() + 3, "87a", 3) != 0 && std::memcmp(d.data() + 3, "89a", 3) != 0) return false;
+    const uint8_t screenFlags = d[10];
+    const int colourResolution = ((screenFlags >> 4) & 7) + 1;
+    size_t p = kScreenEnd;
+    size_t table = 0;
+    uint32_t tableEntries = 0;
+    if (screenFlags & 0x80) {
+        tableEntries = 2u << (screenFlags & 7);
+        table = p;
+        p += 3 * size_t{tableEntries};
+        if (p > d.size()) return false;
+    }
+    int transparent = -1;
+    for (;;) {
+        if (p >= d.size()) return false;
+        const uint8_t introducer = d[p++];
+        if (introducer == 0x2C) break;
+        if (introducer != 0x21 || p >= d.size()) return false;
+        const uint8_t label = d[p++];
+        if (label == 0xF9 && p + 5 <= d.size() && d[p] >= 4 && (d[p + 1] & 1)) transparent = d[p + 4];
+        if (!SkipSubBlocks(d, p)) return false;
+    }
+    if (p + 9 > d.size()) return false;
+    const uint16_t width = Le16(d, p + 4), height = Le16(d, p + 6);
+    const uint8_t imageFlags = d[p + 8];
+    p += 9;
+    if (width == 0 || height == 0) return false;
+    if (imageFlags & 0x80) {
+        tableEntries = 2u << (imageFlags & 7);
+        table = p;
+        p += 3 * size_t{tableEntries};
+        if (p > d.size()) return false;
+    }
+    if (p >= d.size()) return false;
+    const int minCodeSize = d[p++];
+    if (minCodeSize < 1 || minCodeSize > 11) return false;
+    // One code of at least minCodeSize + 1 bits gives at most 4096 pixels:
+    // refuse sizes the data cannot fill before allocating for them.
+    const uint64_t pixels = uint64_t{width} * height;
+    if (pixels > ((d.size() - p) * 8 / (minCodeSize + 1) + 1) * 4096) return false;
+
+    const int depth = DepthFor(tableEntries, colourResolution);
+    auto pic = BuildPicture(width, height, depth, 1u << depth, kDefaultPelsPerMeter, kDefaultPelsPerMeter);
+    if (!pic) return false;
+    MemoryBlock indices = MemoryBlock::Allocate(static_cast<size_t>(pixels));
+    if (!indices) return false;
+    if (LzwDecode(d, p, minCodeSize, {indices.data(), indices.size()}) < pixels) return false;
+
+    RgbQuad* palette = pic->Palette();
+    if (tableEntries == 0) palette[1] = RgbQuad{255, 255, 255, 0};
+    for (uint32_t i = 0; i < std::min(tableEntries, 1u << depth); ++i)
+        palette[i] = RgbQuad{d[table + 3 * i + 2], d[table + 3 * i + 1], d[table + 3 * i], 0};
+
+    const bool interlaced = imageFlags & 0x40;
+    const unsigned limit = 1u << depth;
+    for (int32_t n = 0; n < height; ++n) {
+        const uint8_t* src = indices.data() + static_cast<size_t>(n) * width;
+        uint8_t* row = pic->RowFromTop(interlaced ? InterlacedRow(n, height) : n);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t v = src[x] < limit ? src[x] : 0;
+            if (depth == 8) row[x] = v;
+            else if (depth == 4) row[x >> 1] |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+            else row[x >> 3] |= static_cast<uint8_t>(v << (7 - (x & 7)));
+        }
+    }
+    if (!image.AttachDib(std::move(pic->block), ColourTypeFromBitCount(depth))) return false;
+    if (transparent >= 0) image.SetTransparentColour(static_cast<uint32_t>(transparent), true);
+    image.SetSourceFormat(FormatGif);
+    return true;
+}
+
+}  // namespace vlx
