@@ -60,7 +60,7 @@ for entry in json.loads(result.stdout)["benchmarks"]:
 print(f"{'operation':<34}{'ours ms':>10}{'Pillow ms':>11}{'ratio':>8}")
 worst = 0.0
 for name in sorted(ours, key=lambda n: (n.split("/")[0], n)):
-    kind, fmt, param, bits = name.split("/")
+    kind, fmt, param, bits = name.split("/")[:4]
     fmt, param, bits = int(fmt.split(":")[1]), int(param.split(":")[1]), int(bits.split(":")[1])
     pillow_format, options = pillow_options(fmt, param)
     picture = pictures[bits]

@@ -154,6 +154,21 @@ public:
     bool Serialize(Archive& archive);
 
     // --- depth conversion, quantization and dithering ---------------------
+    // Converts to `type` (ColourType 0-5). `dither` 0 maps each pixel to its
+    // nearest palette colour ("Dessin"), 1 diffuses the error ("Photo").
+    // 16- and 32-bit pictures are first rebuilt as 24 bits. The transparent
+    // colour follows its first pixel through a quantization.
+    bool ConvertTo(int type, int dither);
+    // Reduces a 24-bit picture to 256 or 16 adaptive palette colours, or to
+    // black and white when `colours` is 2 (ordered dither or threshold).
+    bool Quantize(int colours, int dither);
+    // Replaces every colour by its grey value, in place: the pixels of a
+    // 24-bit picture, the colour table of a palette picture.
+    bool ToGrey();
+    // Re-encodes with the bit count of `type`, never fewer bits than now:
+    // 24 bits take their colours from the table, palette pictures keep
+    // their indices.
+    bool Expand(int type);
 
     // --- pixel operations and filters -------------------------------------
     // Tonal corrections. Each builds a 256-entry table and applies it to the
