@@ -1,97 +1,24 @@
-// TIFF through libtiff. The writer hands libtiff the file the caller opened
-// (libtiff never closes it); the reader works on the file's bytes in memory.
-// libtiff's messages are silenced per handle and, for the few that bypass the
-// handle, globally.
-#include <sys/stat.h>
-
+// TIFF reading through libtiff, from the file's bytes in memory.
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <utility>
 
 #include <tiffio.h>
 
 #include "image/CImage.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/CodecPicture.h"
+#include "imagefiles/TiffHandle.h"
 
 namespace vlx {
 namespace {
 
-// Largest single allocation libtiff may make for one file (a strip or tile).
-constexpr tmsize_t kMaxTiffAllocation = tmsize_t{512} * 1024 * 1024;
+using tiff::FieldOr;
+using tiff::OpenOptions;
+using tiff::TiffHandle;
+
 // Rows of the RGBA reader are fetched in bands of about this many bytes.
 constexpr uint64_t kBandBytes = 8u * 1024 * 1024;
-
-int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-void SilenceGlobalHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
-}
-
-// Owns a TIFF handle; TIFFClose runs the client close procedure, which here
-// never closes anything we do not own.
-class TiffHandle {
-public:
-    explicit TiffHandle(TIFF* tif) : tif_(tif) {}
-    ~TiffHandle() {
-        if (tif_) TIFFClose(tif_);
-    }
-    TiffHandle(const TiffHandle&) = delete;
-    TiffHandle& operator=(const TiffHandle&) = delete;
-    TIFF* get() const { return tif_; }
-    explicit operator bool() const { return tif_ != nullptr; }
-
-private:
-    TIFF* tif_;
-};
-
-class OpenOptions {
-public:
-    OpenOptions() : options_(TIFFOpenOptionsAlloc()) {
-        if (!options_) return;
-        TIFFOpenOptionsSetErrorHandlerExtR(options_, Silent, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options_, Silent, nullptr);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options_, kMaxTiffAllocation);
-    }
-    ~OpenOptions() {
-        if (options_) TIFFOpenOptionsFree(options_);
-    }
-    OpenOptions(const OpenOptions&) = delete;
-    OpenOptions& operator=(const OpenOptions&) = delete;
-    TIFFOpenOptions* get() const { return options_; }
-
-private:
-    TIFFOpenOptions* options_;
-};
-
-// --- client procedures on a FILE* (writing) ---------------------------------
-
-std::FILE* FileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
-
-tmsize_t FileRead(thandle_t handle, void* buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<size_t>(size), FileOf(handle)));
-}
-tmsize_t FileWrite(thandle_t handle, void* buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(std::fwrite(buffer, 1, static_cast<size_t>(size), FileOf(handle)));
-}
-toff_t FileSeek(thandle_t handle, toff_t offset, int whence) {
-    if (fseeko(FileOf(handle), static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(ftello(FileOf(handle)));
-}
-int KeepOpen(thandle_t) { return 0; }
-toff_t FileSize(thandle_t handle) {
-    struct stat st {};
-    if (std::fflush(FileOf(handle)) != 0 || fstat(fileno(FileOf(handle)), &st) != 0) return 0;
-    return static_cast<toff_t>(st.st_size);
-}
-int NoMap(thandle_t, void**, toff_t*) { return 0; }
-void NoUnmap(thandle_t, void*, toff_t) {}
 
 // --- client procedures on bytes in memory (reading) -------------------------
 
@@ -124,6 +51,8 @@ toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
     src.position = target;
     return target;
 }
+int KeepOpen(thandle_t) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
 toff_t MemorySize(thandle_t handle) { return SourceOf(handle).data.size(); }
 int MemoryMap(thandle_t handle, void** base, toff_t* size) {
     MemorySource& src = SourceOf(handle);
@@ -132,35 +61,7 @@ int MemoryMap(thandle_t handle, void** base, toff_t* size) {
     return 1;
 }
 
-// --- writing -----------------------------------------------------------------
-
-std::optional<uint16_t> CompressionFor(int choice) {
-    static constexpr std::array<uint16_t, 6> kCompressions = {
-        COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW,
-        COMPRESSION_JPEG, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4};
-    if (choice < 0 || choice >= static_cast<int>(kCompressions.size())) return std::nullopt;
-    return kCompressions[static_cast<size_t>(choice)];
-}
-
-// Colour maps are 16-bit values; entries past the picture's table stay 0.
-bool SetColourMap(TIFF* tif, const codec::PictureView& view) {
-    std::array<uint16_t, 256> red{}, green{}, blue{};
-    const uint32_t count = std::min<uint32_t>(view.layout.entries, 1u << view.layout.bitCount);
-    for (uint32_t i = 0; i < count; ++i) {
-        red[i] = static_cast<uint16_t>(view.palette[i].red * 257);
-        green[i] = static_cast<uint16_t>(view.palette[i].green * 257);
-        blue[i] = static_cast<uint16_t>(view.palette[i].blue * 257);
-    }
-    return TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) == 1;
-}
-
 // --- reading -----------------------------------------------------------------
-
-template <class T>
-T FieldOr(TIFF* tif, ttag_t tag, T fallback) {
-    T value{};
-    return TIFFGetFieldDefaulted(tif, tag, &value) == 1 ? value : fallback;
-}
 
 std::pair<int32_t, int32_t> ReadResolution(TIFF* tif) {
     const uint16_t unit = FieldOr<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
@@ -199,6 +100,15 @@ private:
     bool begun_ = false;
 };
 
+uint16_t Orientation(TIFF* tif) { return FieldOr<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT); }
+
+// Whether the first stored row is shown at the top (whatever the columns do).
+bool StoredFromTop(TIFF* tif) {
+    const uint16_t orientation = Orientation(tif);
+    return orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_TOPRIGHT ||
+           orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
+}
+
 // Decodes the picture through libtiff's RGBA reader, a band of rows at a
 // time (so that its 32-bit raster stays small), and hands each decoded row
 // with the memory row it belongs to (rows are bottom-up) to `store`.
@@ -217,9 +127,7 @@ bool ReadThroughRgba(TIFF* tif, const DibLayout& layout, Store&& store) {
     const uint32_t band = static_cast<uint32_t>(std::min<uint64_t>(height, units * unit));
     // Asked for bottom-up rows, the reader turns files stored from the top
     // over (band by band) and leaves files stored from the bottom as they are.
-    const uint16_t orientation = FieldOr<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    const bool storedFromTop = orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_TOPRIGHT ||
-                               orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
+    const bool storedFromTop = StoredFromTop(tif);
     MemoryBlock raster = MemoryBlock::Allocate(uint64_t{width} * band * 4);
     if (!raster) return false;
     auto* pixels = reinterpret_cast<uint32_t*>(raster.data());
@@ -236,12 +144,50 @@ bool ReadThroughRgba(TIFF* tif, const DibLayout& layout, Store&& store) {
     return true;
 }
 
+// Whether rows can be read one scanline at a time: strips of interleaved
+// samples that libtiff decodes as stored (not old-style JPEG), in rows
+// shown left to right.
+bool ReadsByScanline(TIFF* tif) {
+    const uint16_t compression = FieldOr<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const uint16_t orientation = Orientation(tif);
+    return !TIFFIsTiled(tif) && compression != COMPRESSION_OJPEG &&
+           (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT) &&
+           (FieldOr<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 ||
+            FieldOr<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_CONTIG);
+}
+
+// Reads every stored row into the memory row where it shows; `fix` adjusts
+// each row.
+template <class Fix>
+bool ReadScanlines(TIFF* tif, MemoryBlock& block, Fix&& fix) {
+    auto layout = ValidateDib(block.data(), block.size());
+    if (TIFFScanlineSize64(tif) > layout->stride) return false;
+    uint8_t* bits = block.data() + layout->bitsOffset;
+    const bool fromTop = StoredFromTop(tif);
+    for (int32_t y = 0; y < layout->height; ++y) {
+        uint8_t* row = bits + layout->stride * static_cast<size_t>(fromTop ? layout->height - 1 - y : y);
+        if (TIFFReadScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) return false;
+        fix(row);
+    }
+    return true;
+}
+
+// Eight-bit RGB strips are read as they are stored, other colour pictures
+// through the RGBA reader.
 bool ReadColour(TIFF* tif, MemoryBlock& block) {
     auto layout = ValidateDib(block.data(), block.size());
+    const auto pixels = static_cast<size_t>(layout->width);
+    uint16_t extra = 0, *extraTypes = nullptr;
+    if (ReadsByScanline(tif) && FieldOr<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, 0) == PHOTOMETRIC_RGB &&
+        FieldOr<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1) == 8 &&
+        FieldOr<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 3 &&
+        (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) != 1 || extra == 0))
+        return ReadScanlines(tif, block, [pixels](uint8_t* row) { codec::SwapRedBlue(row, row, pixels); });
+
     uint8_t* bits = block.data() + layout->bitsOffset;
     return ReadThroughRgba(tif, *layout, [&](uint32_t memoryRow, const uint32_t* rgba) {
         uint8_t* out = bits + layout->stride * memoryRow;
-        for (int32_t x = 0; x < layout->width; ++x, out += 3) {
+        for (size_t x = 0; x < pixels; ++x, out += 3) {
             out[0] = static_cast<uint8_t>(TIFFGetB(rgba[x]));
             out[1] = static_cast<uint8_t>(TIFFGetG(rgba[x]));
             out[2] = static_cast<uint8_t>(TIFFGetR(rgba[x]));
@@ -249,10 +195,23 @@ bool ReadColour(TIFF* tif, MemoryBlock& block) {
     });
 }
 
-// Grey and bilevel pictures: the RGBA reader already applies the photometric
-// sense, so the decoded tone, cut to the bit depth, indexes an ascending ramp.
+// Grey and bilevel pictures index an ascending grey ramp with the tone each
+// pixel shows: samples as stored for min-is-black, inverted for min-is-white.
 bool ReadGrey(TIFF* tif, MemoryBlock& block, int depth) {
     auto layout = ValidateDib(block.data(), block.size());
+    if (ReadsByScanline(tif)) {
+        const bool invert = FieldOr<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, 0) == PHOTOMETRIC_MINISWHITE;
+        const size_t rowBits = static_cast<size_t>(layout->width) * depth;
+        const size_t fullBytes = rowBits / 8;
+        const auto lastMask = static_cast<uint8_t>(0xFF00 >> (rowBits % 8));
+        return ReadScanlines(tif, block, [&](uint8_t* row) {
+            if (!invert) return;
+            for (size_t i = 0; i < fullBytes; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+            if (lastMask != 0) row[fullBytes] ^= lastMask;
+        });
+    }
+    // Tiles and separate planes: the RGBA reader applies the photometric
+    // sense, so its red byte, cut to the bit depth, is the tone.
     uint8_t* bits = block.data() + layout->bitsOffset;
     const uint32_t mask = (1u << depth) - 1;
     return ReadThroughRgba(tif, *layout, [&](uint32_t memoryRow, const uint32_t* rgba) {
@@ -271,7 +230,6 @@ bool ReadGrey(TIFF* tif, MemoryBlock& block, int depth) {
 }
 
 bool ReadPalette(TIFF* tif, MemoryBlock& block, int depth) {
-    auto layout = ValidateDib(block.data(), block.size());
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     if (TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) != 1 || !red || !green || !blue) return false;
     const uint32_t count = 1u << depth;
@@ -283,69 +241,29 @@ bool ReadPalette(TIFF* tif, MemoryBlock& block, int depth) {
     RgbQuad* palette = DibPalette(block.data());
     for (uint32_t i = 0; i < count; ++i) palette[i] = RgbQuad{scale(blue[i]), scale(green[i]), scale(red[i]), 0};
 
-    if (TIFFScanlineSize64(tif) > layout->stride) return false;
-    uint8_t* bits = block.data() + layout->bitsOffset;
-    for (int32_t y = 0; y < layout->height; ++y) {
-        uint8_t* row = bits + layout->stride * static_cast<size_t>(layout->height - 1 - y);
-        if (TIFFReadScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) return false;
+    return ReadScanlines(tif, block, [](uint8_t*) {});
+}
+
+// The most any compression packs into one byte of the file, in decoded bytes:
+// fax codes need a bit per row at least, JPEG a bit per 8 x 8 block, and
+// no other codec comes near 4096.
+bool PlausibleForInput(TIFF* tif, uint32_t width, uint32_t height, uint64_t inputBytes) {
+    const uint64_t inputBits = inputBytes * 8;
+    switch (FieldOr<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE)) {
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            return height <= inputBits;
+        case COMPRESSION_JPEG:
+        case COMPRESSION_OJPEG:
+            return (uint64_t{width} + 7) / 8 * ((uint64_t{height} + 7) / 8) <= inputBits;
+        default:
+            return static_cast<uint64_t>(TIFFScanlineSize64(tif)) * height <= inputBytes * 4096;
     }
-    return true;
 }
 
 }  // namespace
-
-bool WriteTiff(const CImage& image, int compressionChoice, std::FILE* file, const std::string& path) {
-    auto view = codec::ViewPicture(image);
-    const auto compression = CompressionFor(compressionChoice);
-    if (!view || !compression || !file) return false;
-    const DibLayout& layout = view->layout;
-    const int bits = layout.bitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
-
-    const bool greyTable = bits == 8 && codec::IsAllGrey(view->palette, layout.entries);
-    uint16_t photometric = PHOTOMETRIC_RGB;
-    if (bits == 1) photometric = view->palette[0].red == 0 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
-    else if (bits == 4 || (bits == 8 && !greyTable)) photometric = PHOTOMETRIC_PALETTE;
-    else if (bits == 8) photometric = PHOTOMETRIC_MINISBLACK;
-
-    const size_t rowBytes = view->RowBytes();
-    MemoryBlock row = MemoryBlock::Allocate(rowBytes);
-    if (!row) return false;
-    const codec::GreyLookup grey = codec::MakeGreyLookup(view->palette, layout.entries);
-
-    SilenceGlobalHandlers();
-    OpenOptions options;
-    if (!options.get() || std::fflush(file) != 0) return false;
-    // "b" asks libtiff for big-endian byte order.
-    TiffHandle tif(TIFFClientOpenExt(path.c_str(), "wb", file, FileRead, FileWrite, FileSeek, KeepOpen,
-                                     FileSize, NoMap, NoUnmap, options.get()));
-    if (!tif) return false;
-    TIFF* t = tif.get();
-    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(layout.width)) &&
-              TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(layout.height)) &&
-              TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-              TIFFSetField(t, TIFFTAG_XRESOLUTION, PelsPerMeterToDpi(std::max(0, image.GetXPelsPerMeter()))) &&
-              TIFFSetField(t, TIFFTAG_YRESOLUTION, PelsPerMeterToDpi(std::max(0, image.GetYPelsPerMeter()))) &&
-              TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits == 24 ? 8 : bits) &&
-              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, bits == 24 ? 3 : 1) &&
-              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric) &&
-              TIFFSetField(t, TIFFTAG_COMPRESSION, *compression);
-    if (ok && photometric == PHOTOMETRIC_PALETTE) ok = SetColourMap(t, *view);
-    if (!ok) return false;
-
-    for (int32_t y = 0; y < layout.height; ++y) {
-        const uint8_t* source = view->TopRow(y);
-        if (bits == 24)
-            codec::SwapRedBlue(source, row.data(), static_cast<size_t>(layout.width));
-        else if (greyTable)
-            codec::MapToGrey(source, row.data(), rowBytes, grey);
-        else
-            std::memcpy(row.data(), source, rowBytes);  // the encoder may scribble on its input
-        if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0) return false;
-    }
-    return TIFFFlush(t) == 1;
-}
 
 bool ReadTiff(std::span<const uint8_t> data, CImage& image) {
     static constexpr uint8_t kSignatures[4][4] = {
@@ -356,7 +274,6 @@ bool ReadTiff(std::span<const uint8_t> data, CImage& image) {
                      [&](const uint8_t* s) { return std::memcmp(data.data(), s, 4) == 0; }))
         return false;
 
-    SilenceGlobalHandlers();
     OpenOptions options;
     if (!options.get()) return false;
     MemorySource source{data};
@@ -376,6 +293,8 @@ bool ReadTiff(std::span<const uint8_t> data, CImage& image) {
     const bool palette = tableDepth && photometric == PHOTOMETRIC_PALETTE && !TIFFIsTiled(t);
     const bool grey = tableDepth && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
     const int depth = palette || grey ? bitsPerSample : 24;
+
+    if (!PlausibleForInput(t, width, height, data.size())) return false;
 
     const auto [xppm, yppm] = ReadResolution(t);
     MemoryBlock block = CreateDib(width, height, depth, depth == 24 ? 0 : 1u << depth, xppm, yppm);
