@@ -3,13 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Built with -ffp-contract=off: the weighted sums must round the same way on
 // every build, so no multiply-add is fused.
 
 namespace vlx {
 namespace {
-
-using Vec4 = double __attribute__((vector_size(32)));  // red, green, blue, unused
 
 enum Direction { Up, Down, Left, Right };
 
@@ -23,7 +25,7 @@ class HilbertWalk {
 public:
     HilbertWalk(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                 const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
-                NearestColour& nearest, int32_t* cache)
+                NearestColour& nearest, int16_t* cache)
         : src_(src), srcStride_(srcStride), width_(width), height_(height), target_(target),
           nearest_(nearest), cache_(cache) {
         const double r = std::pow(256.0, 1.0 / 15.0);
@@ -33,13 +35,15 @@ public:
             sum += weight_[i];
         }
         for (int i = 0; i < 16; ++i) weight_[i] /= sum;
+#if defined(__SSE2__)
+        for (int i = 0; i < 16; ++i) pairWeight_[i] = _mm_set1_pd(weight_[i]);
+#endif
         for (int i = 0; i < 768; ++i) clamp_[i] = static_cast<uint8_t>(i < 256 ? 0 : (i < 512 ? i - 256 : 255));
         for (uint32_t i = 0; i < entries && i < 256; ++i) {
             paletteRed_[i] = palette[i].red;
             paletteGreen_[i] = palette[i].green;
             paletteBlue_[i] = palette[i].blue;
         }
-        for (Vec4& e : queue_) e = Vec4{0, 0, 0, 0};
     }
 
     void Run() {
@@ -112,19 +116,39 @@ private:
         if (x_ < 0 || y_ < 0 || x_ >= width_ || y_ >= height_) return;
         const int32_t x = static_cast<int32_t>(x_), y = static_cast<int32_t>(y_);
         const uint8_t* p = src_ + srcStride_ * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
-        // Oldest entry first, newest last.
-        Vec4 sum = {0, 0, 0, 0};
-        for (int i = 0; i < 16; ++i) sum = sum + weight_[i] * queue_[(head_ + i) & 15];
-        const int r = clamp_[p[2] + static_cast<int>(sum[0]) + 256];
-        const int g = clamp_[p[1] + static_cast<int>(sum[1]) + 256];
-        const int b = clamp_[p[0] + static_cast<int>(sum[2]) + 256];
-        int32_t& cached = cache_[NearestColour::CellKey(r, g, b)];
-        if (cached < 0) cached = nearest_.Find(r, g, b);
+        // Oldest entry first, newest last. The queue is kept twice over so
+        // that its 16 entries, from the oldest, are always contiguous; red
+        // and green sit side by side and are summed in pairs.
+        const double* qrg = redGreen_ + 2 * head_;
+        const double* qb = blue_ + head_;
+#if defined(__SSE2__)
+        __m128d srg = _mm_mul_pd(pairWeight_[0], _mm_load_pd(qrg));
+        double sb = weight_[0] * qb[0];
+        for (int i = 1; i < 16; ++i) {
+            srg = _mm_add_pd(srg, _mm_mul_pd(pairWeight_[i], _mm_load_pd(qrg + 2 * i)));
+            sb += weight_[i] * qb[i];
+        }
+        const double sr = _mm_cvtsd_f64(srg), sg = _mm_cvtsd_f64(_mm_unpackhi_pd(srg, srg));
+#else
+        double sr = weight_[0] * qrg[0], sg = weight_[0] * qrg[1], sb = weight_[0] * qb[0];
+        for (int i = 1; i < 16; ++i) {
+            sr += weight_[i] * qrg[2 * i];
+            sg += weight_[i] * qrg[2 * i + 1];
+            sb += weight_[i] * qb[i];
+        }
+#endif
+        const int r = clamp_[p[2] + static_cast<int>(sr) + 256];
+        const int g = clamp_[p[1] + static_cast<int>(sg) + 256];
+        const int b = clamp_[p[0] + static_cast<int>(sb) + 256];
+        int16_t& cached = cache_[NearestColour::CellKey(r, g, b)];
+        if (cached < 0) cached = nearest_.Search(r, g, b);
         const int index = cached;
         PutIndex(target_, x, y, static_cast<uint8_t>(index));
-        queue_[head_] = Vec4{static_cast<double>(r - paletteRed_[index]),
-                             static_cast<double>(g - paletteGreen_[index]),
-                             static_cast<double>(b - paletteBlue_[index]), 0};
+        // The oldest entry's slot takes the new one, which is the newest.
+        const double er = r - paletteRed_[index], eg = g - paletteGreen_[index];
+        redGreen_[2 * head_] = redGreen_[2 * head_ + 32] = er;
+        redGreen_[2 * head_ + 1] = redGreen_[2 * head_ + 33] = eg;
+        blue_[head_] = blue_[head_ + 16] = b - paletteBlue_[index];
         head_ = (head_ + 1) & 15;
     }
 
@@ -133,12 +157,16 @@ private:
     int64_t width_, height_;
     IndexTarget target_;
     NearestColour& nearest_;
-    int32_t* cache_;
+    int16_t* cache_;
     int64_t x_ = 0, y_ = 0;
     double weight_[16];
     uint8_t clamp_[768];
     int paletteRed_[256] = {}, paletteGreen_[256] = {}, paletteBlue_[256] = {};
-    Vec4 queue_[16];
+    alignas(16) double redGreen_[64] = {};  // the error queue, twice: red, green
+    double blue_[32] = {};                  // and blue
+#if defined(__SSE2__)
+    __m128d pairWeight_[16];
+#endif
     int head_ = 0;  // the oldest entry
 };
 
@@ -147,7 +175,7 @@ private:
 bool DitherHilbert(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                    const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
                    NearestColour& nearest) {
-    std::vector<int32_t> cache(size_t{1} << 18, -1);
+    std::vector<int16_t> cache(size_t{1} << 18, -1);
     HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache.data());
     walk.Run();
     return true;
