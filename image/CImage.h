@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -212,6 +213,18 @@ public:
     bool RemoveWhiteBorders(bool* cropped = nullptr);
 
     // --- image files --------------------------------------------------------
+    // Writes the picture as `formatCode` (FileFormat 0-8) with its variant
+    // parameter (JPEG quality, TIFF compression choice, Targa RLE). The file
+    // is written beside `path` under a temporary name and takes its place
+    // only once complete, so a failed save leaves what was there untouched.
+    // Sets the source format on success.
+    bool SaveToFile(const std::string& path, int formatCode, int parameter = 0);
+    // Reads a file of any of the nine formats, recognised by its content.
+    // On failure the picture and its attributes stay as they were.
+    bool LoadFromFile(const std::string& path);
+    // Reads a picture resource (the bytes the resource module holds for it);
+    // only GIF pictures (format code 4) are stored so.
+    bool LoadFromResource(std::span<const unsigned char> resource, int formatCode);
 
 private:
     bool swapped_ = false;

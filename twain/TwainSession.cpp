@@ -164,6 +164,16 @@ bool TwainSession::OpenSource() {
     return state_ == kStateSourceOpen;
 }
 
+bool TwainSession::OpenSource(const std::string& productName) {
+    if (state_ != kStateManagerOpen || productName.empty() ||
+        productName.size() >= sizeof sourceIdentity_.productName)
+        return false;
+    sourceIdentity_ = TwIdentity{};
+    CopyName(sourceIdentity_.productName, sizeof sourceIdentity_.productName, productName.c_str());
+    Call(tw::DG_CONTROL, tw::DAT_IDENTITY, tw::MSG_OPENDS, &sourceIdentity_);
+    return state_ == kStateSourceOpen;
+}
+
 bool TwainSession::EnableSource(WindowHandle window) {
     if (state_ != kStateSourceOpen) return false;
     userInterface_.showUI = static_cast<uint16_t>(showUI_);

@@ -49,6 +49,8 @@ public:
     bool SelectSource(WindowHandle window = nullptr);
     // Opens the manager's default source.
     bool OpenSource();
+    // Opens the source of that product name (command-line tools, tests).
+    bool OpenSource(const std::string& productName);
     bool EnableSource(WindowHandle window = nullptr);
     bool DisableSource();
     bool CloseSource();

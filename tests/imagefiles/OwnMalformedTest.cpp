@@ -42,7 +42,9 @@ TEST(OwnMalformed, FolderOfBrokenFilesIsRefused) {
 void ReadAll(const Bytes& data) {
     for (Reader read : kOwnReaders) {
         CImage image;
-        if (read(data, image)) ASSERT_TRUE(ValidateDib(image.GetDib(), image.GetDibSize()));
+        if (read(data, image)) {
+            ASSERT_TRUE(ValidateDib(image.GetDib(), image.GetDibSize()));
+        }
     }
 }
 

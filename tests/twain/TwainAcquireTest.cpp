@@ -5,6 +5,9 @@
 #include <iterator>
 
 #include "TwainTestEnv.h"
+#include "image/CImage.h"
+#include "imagefiles/Codecs.h"
+#include "imagefiles/OutputBuffer.h"
 #include "platform/PackedBitmap.h"
 #include "twain/manager/flatbed/TestPage.h"
 
@@ -254,6 +257,70 @@ TEST_F(TwainAcquireTest, TheLoopStopsWhenTheProgramQuits) {
     EXPECT_TRUE(session.Acquire());
     EXPECT_TRUE(session.images.empty());
     EXPECT_EQ(session.GetState(), 1);
+}
+
+}  // namespace
+}  // namespace vlx::test
+
+namespace vlx::test {
+namespace {
+
+// A picture file laid on the bed is what the flatbed scans: at the picture's
+// own resolution every scanned pixel is the picture's, white beyond it.
+TEST_F(TwainAcquireTest, ScansAnImageFileLaidOnTheBed) {
+    // 5 x 3 at 10 dpi, every pixel different (a flip or swap cannot hide).
+    MemoryBlock dib = CreateDib(5, 3, 24, 0, DpiToPelsPerMeter(10), DpiToPelsPerMeter(10));
+    ASSERT_TRUE(dib);
+    const auto layout = ValidateDib(dib.data(), dib.size());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            uint8_t* p = dib.data() + layout->bitsOffset + (2 - y) * layout->stride + 3 * x;
+            p[0] = static_cast<uint8_t>(10 * x);   // blue
+            p[1] = static_cast<uint8_t>(100 + y);  // green
+            p[2] = static_cast<uint8_t>(200 + x);  // red
+        }
+    CImage picture;
+    ASSERT_TRUE(picture.AttachDib(std::move(dib), Colour24));
+    const std::string path = CreateUniqueTempFile("bed", ".bmp").value();
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        OutputBuffer out(file);
+        ASSERT_TRUE(WriteBmp(picture, out) && out.Flush());
+        std::fclose(file);
+    }
+    UseConfig("image = " + path + "\n");
+    Scan scan;
+    scan.xDpi = scan.yDpi = 50;  // 5 scanned pixels for each picture pixel
+    scan.left = scan.top = 0;
+    scan.right = 0.6;
+    scan.bottom = 0.4;
+    RecordingSession session;
+    Negotiate(session, scan);
+    ASSERT_TRUE(session.Acquire());
+    std::remove(path.c_str());
+    ASSERT_EQ(session.images.size(), 1u);
+    const MemoryBlock& got = session.images[0].dib;
+    const auto gotLayout = ValidateDib(got.data(), got.size());
+    ASSERT_TRUE(gotLayout);
+    ASSERT_EQ(gotLayout->width, 30);
+    ASSERT_EQ(gotLayout->height, 20);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 30; ++i) {
+            const uint8_t* p = got.data() + gotLayout->bitsOffset + (19 - j) * gotLayout->stride + 3 * i;
+            const int x = i / 5, y = j / 5;
+            const bool on = x < 5 && y < 3;
+            EXPECT_EQ(p[0], on ? 10 * x : 255) << i << "," << j;
+            EXPECT_EQ(p[1], on ? 100 + y : 255) << i << "," << j;
+            EXPECT_EQ(p[2], on ? 200 + x : 255) << i << "," << j;
+        }
+}
+
+TEST_F(TwainAcquireTest, AnUnreadableImageFileKeepsTheSourceClosed) {
+    UseConfig("image = " + defaultFile_ + "\n");  // an empty file
+    RecordingSession session;
+    ASSERT_TRUE(session.OpenManager());
+    EXPECT_FALSE(session.OpenSource());
+    EXPECT_EQ(session.GetLastConditionCode(), tw::TWCC_BADVALUE);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST_F(TwainCapabilityTest, GetCurrentContainerAndItemTypeRules) {
         ASSERT_TRUE(session.SetPixelType(tw::TWPT_GRAY));
         uint32_t value = 0xDEADBEEF;
         EXPECT_EQ(session.GetCapCurrent(tw::ICAP_PIXELTYPE, c.askedType, &value), c.accepted);
-        if (c.accepted) EXPECT_EQ(value & 0xFFFF, tw::TWPT_GRAY);
+        if (c.accepted) {
+            EXPECT_EQ(value & 0xFFFF, tw::TWPT_GRAY);
+        }
     }
 }
 

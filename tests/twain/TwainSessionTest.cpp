@@ -151,6 +151,22 @@ TEST_F(TwainSessionTest, ManagerThatCannotBeLoaded) {
     }
 }
 
+TEST_F(TwainSessionTest, ManagerThatDoesNotOpen) {
+    ::setenv(kTwainManagerEnv, VELLUMIX_TEST_REFUSING_DSM, 1);
+    RecordingSession session;
+    EXPECT_TRUE(session.IsAvailable());
+    EXPECT_FALSE(session.OpenManager());
+    EXPECT_EQ(session.GetState(), 2);
+    EXPECT_EQ(session.GetLastReturnCode(), tw::TWRC_FAILURE);
+    EXPECT_EQ(session.GetLastConditionCode(), tw::TWCC_LOWMEMORY);  // asked right after
+    EXPECT_FALSE(session.SelectSource());
+    EXPECT_EQ(session.GetState(), 2);
+    EXPECT_TRUE(session.DropToState(1));
+    EXPECT_FALSE(session.Acquire());
+    EXPECT_EQ(session.errors, (std::vector<int>{0, 0}));
+    EXPECT_EQ(session.GetState(), 1);
+}
+
 TEST_F(TwainSessionTest, AvailabilityIsTestedOnceAndLeavesNothingLoaded) {
     RecordingSession session;
     EXPECT_TRUE(session.IsAvailable());

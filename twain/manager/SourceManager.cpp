@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "twain/manager/SourceSelect.h"
 
 namespace vlx {
 
@@ -110,16 +113,35 @@ uint16_t SourceManager::Identity(Application& app, TwIdentity* origin, uint16_t 
 
 uint16_t SourceManager::UserSelect(Application& app, TwIdentity* data) {
     if (sources_.empty()) return Fail(&app, tw::TWCC_NODS);
-    const char* answer = std::getenv(kUserSelectEnv);
-    if (!answer) {
-        // Nobody to ask: a person answers through the program's own dialog.
-        return tw::TWRC_CANCEL;
+    const Source* chosen = nullptr;
+    if (const char* answer = std::getenv(kUserSelectEnv)) {
+        chosen = FindSource(answer);
+    } else {
+        const Source* preselected = DefaultSource();
+        uint32_t index = 0;
+        if (AskUser(static_cast<uint32_t>(preselected - sources_.data()), index) == kSelectChosen &&
+            index < sources_.size())
+            chosen = &sources_[index];
     }
-    const Source* chosen = FindSource(answer);
     if (!chosen) return tw::TWRC_CANCEL;
     *data = chosen->identity;
     RememberDefault(chosen->identity.productName);
     return tw::TWRC_SUCCESS;
+}
+
+int SourceManager::AskUser(uint32_t preselected, uint32_t& chosen) {
+    // Qt's application object, if the program runs one.
+    void* const* app = static_cast<void* const*>(::dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE"));
+    if (!app || !*app) return kSelectNoDialog;
+    if (!selectDialog_.IsLoaded()) {
+        const std::string dir = ModuleDirectoryOf(reinterpret_cast<const void*>(&ListSourceModules));
+        if (!selectDialog_.Load(dir + "/" + kSelectDialogFile)) return kSelectNoDialog;
+    }
+    auto select = reinterpret_cast<SelectSourceProc>(selectDialog_.Symbol("VLX_SelectSource"));
+    if (!select) return kSelectNoDialog;
+    std::vector<TwIdentity> list;
+    for (const Source& s : sources_) list.push_back(s.identity);
+    return select(list.data(), static_cast<uint32_t>(list.size()), preselected, &chosen);
 }
 
 uint16_t SourceManager::OpenDataSource(Application& app, TwIdentity* origin, TwIdentity* data) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SharedLibrary.h"
 #include "twain/TwainProtocol.h"
 #include "twain/manager/SourceModule.h"
 
@@ -14,8 +15,9 @@ namespace vlx {
 // VELLUMIX_TWAIN_DEFAULT_FILE, else "twain-default-source" in the user's
 // configuration folder for the program.
 inline constexpr const char* kDefaultSourceEnv = "VELLUMIX_TWAIN_DEFAULT_FILE";
-// Answers the user-select dialog without a person: the product name to
-// choose; a value that names no source (the empty value too) cancels.
+// Answers user-select without a person: the product name to choose; a value
+// that names no source (the empty value too) cancels. Otherwise a Qt program
+// gets the selection dialog, and a program without one a cancellation.
 inline constexpr const char* kUserSelectEnv = "VELLUMIX_TWAIN_SELECT";
 
 // The data source manager: implements the control triplets itself (open and
@@ -70,7 +72,11 @@ private:
     std::string RememberedDefault() const;
     void RememberDefault(const char* productName) const;
 
+    // Shows the selection dialog when a Qt application runs.
+    int AskUser(uint32_t preselected, uint32_t& chosen);
+
     std::function<std::string()> folder_;
+    SharedLibrary selectDialog_;
     std::vector<Source> sources_;
     std::map<uint32_t, Application> apps_;
     uint32_t nextAppId_ = 1;

@@ -44,7 +44,16 @@ uint16_t Entry(TwIdentity* origin, uint32_t group, uint16_t dataType, uint16_t m
             return all.Fail(tw::TWCC_BADVALUE);
         }
         if (config->refuseOpen) return all.Fail(tw::TWCC_OPERATIONERROR);
-        all.open[origin->id] = std::make_unique<FlatbedSource>(std::move(*config));
+        std::shared_ptr<const BedPicture> picture;
+        if (!config->imagePath.empty()) {
+            auto loaded = BedPicture::Load(config->imagePath, error);
+            if (!loaded) {
+                std::fprintf(stderr, "Vellumix virtual flatbed: %s\n", error.c_str());
+                return all.Fail(tw::TWCC_BADVALUE);
+            }
+            picture = std::make_shared<const BedPicture>(std::move(*loaded));
+        }
+        all.open[origin->id] = std::make_unique<FlatbedSource>(std::move(*config), std::move(picture));
         return tw::TWRC_SUCCESS;
     }
     if (it == all.open.end()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/PackedBitmap.h"
+#include "twain/manager/flatbed/BedPicture.h"
 #include "twain/manager/flatbed/TestPage.h"
 
 namespace vlx {
@@ -91,7 +92,7 @@ int64_t ScanPixels(double inches, double dpi) {
     return n > 1e9 ? static_cast<int64_t>(1e9) : static_cast<int64_t>(n);
 }
 
-MemoryBlock ScanTestPage(const FlatbedScanSettings& s) {
+MemoryBlock ScanBed(const FlatbedScanSettings& s, const BedPicture* picture) {
     const int64_t width = ScanPixels(s.right - s.left, s.xDpi);
     const int64_t height = ScanPixels(s.bottom - s.top, s.yDpi);
     const int bits = s.pixelType == 0 ? 1 : s.pixelType == 2 ? 24 : 8;
@@ -104,7 +105,16 @@ MemoryBlock ScanTestPage(const FlatbedScanSettings& s) {
 
     std::vector<int64_t> columns(static_cast<size_t>(width));
     for (int32_t i = 0; i < width; ++i) columns[i] = PageSamplePosition(s.left, s.xDpi, i);
-    const TestPageRenderer page(std::move(columns));
+    const std::vector<int32_t> pictureColumns = picture ? picture->ColumnsFor(columns) : std::vector<int32_t>{};
+    const TestPageRenderer page(picture ? std::vector<int64_t>{} : std::move(columns));
+    // Rows with the same key >= 0 are the same row.
+    auto rowKey = [&](int64_t y) { return picture ? picture->RowAt(y) + 1 : page.RowKey(y); };
+    auto render = [&](int64_t y, uint8_t* bgr) {
+        if (picture)
+            picture->RenderRow(picture->RowAt(y), pictureColumns, bgr);
+        else
+            page.RenderRow(y, bgr);
+    };
 
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     uint8_t lo = 0, hi = 255;
@@ -113,7 +123,7 @@ MemoryBlock ScanTestPage(const FlatbedScanSettings& s) {
         lo = 255;
         hi = 0;
         for (int32_t j = 0; j < height; ++j) {
-            page.RenderRow(PageSamplePosition(s.top, s.yDpi, j), row.data());
+            render(PageSamplePosition(s.top, s.yDpi, j), row.data());
             const auto [mn, mx] = std::minmax_element(row.begin(), row.end());
             lo = std::min(lo, *mn);
             hi = std::max(hi, *mx);
@@ -129,13 +139,13 @@ MemoryBlock ScanTestPage(const FlatbedScanSettings& s) {
     for (int32_t j = 0; j < height; ++j) {
         const int64_t y = PageSamplePosition(s.top, s.yDpi, j);
         uint8_t* out = bits0 + static_cast<size_t>(height - 1 - j) * stride;
-        const int key = page.RowKey(y);
+        const int key = rowKey(y);
         if (key >= 0 && key == lastKey) {
             std::memcpy(out, lastOut, stride);
             continue;
         }
         uint8_t* bgr = bits == 24 ? out : row.data();
-        page.RenderRow(y, bgr);
+        render(y, bgr);
         if (useCurve)
             for (size_t k = 0; k < static_cast<size_t>(width) * 3; ++k) bgr[k] = curve[bgr[k]];
         if (bits != 24) ConvertRow(bgr, static_cast<int32_t>(width), s.pixelType, s.pixelFlavor, out);

@@ -23,9 +23,13 @@ struct FlatbedScanSettings {
 // rounded, at least 1.
 int64_t ScanPixels(double inches, double dpi);
 
-// Scans the built-in test page into a packed bitmap (from the C allocator,
-// bottom row first). Empty when the bitmap would be too large to hold.
-MemoryBlock ScanTestPage(const FlatbedScanSettings& settings);
+class BedPicture;
+
+// Scans the bed into a packed bitmap (from the C allocator, bottom row
+// first): the picture lying on it, or the built-in test page when there is
+// none. Empty when the bitmap would be too large to hold.
+MemoryBlock ScanBed(const FlatbedScanSettings& settings, const BedPicture* picture);
+inline MemoryBlock ScanTestPage(const FlatbedScanSettings& settings) { return ScanBed(settings, nullptr); }
 
 // Writes a packed bitmap as a BMP file (file header, then the bitmap).
 bool WriteBmpFile(const MemoryBlock& dib, const std::string& path);

@@ -38,7 +38,8 @@ TwIdentity FlatbedIdentity() {
     return id;
 }
 
-FlatbedSource::FlatbedSource(FlatbedConfig config) : config_(std::move(config)) {
+FlatbedSource::FlatbedSource(FlatbedConfig config, std::shared_ptr<const BedPicture> picture)
+    : config_(std::move(config)), picture_(std::move(picture)) {
     right_ = config_.bedWidth;
     bottom_ = config_.bedHeight;
     offlineLeft_ = config_.offlineQueries;
@@ -272,7 +273,7 @@ uint16_t FlatbedSource::NativeTransfer(TwHandle* handle) {
             WriteInfoHeader(dib.data(), h);
         }
     } else {
-        dib = ScanTestPage(ScanSettings());
+        dib = ScanBed(ScanSettings(), picture_.get());
     }
     if (!dib) return Fail(tw::TWCC_LOWMEMORY);
     *handle = dib.Release();
@@ -283,7 +284,7 @@ uint16_t FlatbedSource::NativeTransfer(TwHandle* handle) {
 uint16_t FlatbedSource::FileTransfer() {
     if (transferMechanism_ != tw::TWSX_FILE) return Fail(tw::TWCC_SEQERROR);
     if (auto rc = TransferQuirks()) return *rc;
-    MemoryBlock dib = ScanTestPage(ScanSettings());
+    MemoryBlock dib = ScanBed(ScanSettings(), picture_.get());
     if (!dib) return Fail(tw::TWCC_LOWMEMORY);
     if (config_.malformedBitmap) {
         BitmapInfoHeader h = ReadInfoHeader(dib.data());

@@ -1,10 +1,12 @@
 #pragma once
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "twain/TwainProtocol.h"
+#include "twain/manager/flatbed/BedPicture.h"
 #include "twain/manager/flatbed/FlatbedConfig.h"
 #include "twain/manager/flatbed/FlatbedScan.h"
 
@@ -19,7 +21,8 @@ TwIdentity FlatbedIdentity();
 // query that follows.
 class FlatbedSource {
 public:
-    explicit FlatbedSource(FlatbedConfig config);
+    // `picture`: what lies on the bed; none: the test page.
+    FlatbedSource(FlatbedConfig config, std::shared_ptr<const BedPicture> picture);
 
     uint16_t Handle(uint32_t group, uint16_t dataType, uint16_t message, TwMemRef data);
     int GetState() const { return state_; }
@@ -57,6 +60,7 @@ private:
     double UnitsPerInch() const;
 
     FlatbedConfig config_;
+    std::shared_ptr<const BedPicture> picture_;
     int state_ = 4;
     uint16_t condition_ = tw::TWCC_SUCCESS;
 

@@ -1,0 +1,29 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vlx {
+
+// Exit statuses of vellumix-image.
+enum ImageCommandStatus : int {
+    kImageCommandOk = 0,
+    kImageCommandLoadFailed = 1,
+    kImageCommandBadArguments = 2,
+    kImageCommandOperationFailed = 3,
+    kImageCommandSaveFailed = 4,
+};
+
+// Runs vellumix-image with `args` (without the program name):
+//   INPUT [OPERATION ...] [-o OUTPUT [--format CODE[:PARAM]]] [--info]
+//   convert INPUT OUTPUT [OPERATION ...] [--format CODE] [--param N]
+//   info INPUT
+// The picture is loaded, the operations are applied in the order given,
+// then it is saved (nothing is written when anything fails) and --info
+// prints one line about the result. Messages go to `err`.
+int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The usage text.
+std::string ImageCommandUsage();
+
+}  // namespace vlx
