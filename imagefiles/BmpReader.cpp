@@ -41,6 +41,12 @@ public:
             const uint8_t n = d[p], v = d[p + 1];
             p += 2;
             if (n > 0) {
+                if (!four_ && x_ + n <= w) {
+                    // The common case: a run inside the row.
+                    std::memset(row_ + x_, v, n);
+                    x_ += n;
+                    continue;
+                }
                 for (int k = 0; k < n && y_ < pic_.layout.height; ++k)
                     Put(four_ ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
                 continue;
@@ -59,6 +65,12 @@ public:
             } else {
                 const size_t bytes = four_ ? (v + 1u) / 2 : v;
                 if (p + bytes > d.size()) return false;
+                if (!four_ && x_ + v <= w) {
+                    std::memcpy(row_ + x_, d.data() + p, v);
+                    x_ += v;
+                    p += (bytes + 1) & ~size_t{1};
+                    continue;
+                }
                 for (int k = 0; k < v && y_ < pic_.layout.height; ++k)
                     Put(four_ ? ((k & 1) ? (d[p + k / 2] & 0x0F) : (d[p + k / 2] >> 4)) : d[p + k]);
                 p += (bytes + 1) & ~size_t{1};

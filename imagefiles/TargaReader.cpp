@@ -114,7 +114,12 @@ bool ReadTarga(std::span<const uint8_t> d, CImage& image) {
     }
 
     PixelPlacer placer(*pic, depth, descriptor);
-    if (!rle) {
+    if (!rle && srcBytes == static_cast<size_t>(outBits / 8) && !(descriptor & 0x10)) {
+        // Raw rows in the picture's own layout: copied whole.
+        const size_t rowBytes = srcBytes * width;
+        for (int32_t y = 0; y < height; ++y, p += rowBytes)
+            std::memcpy((descriptor & 0x20) ? pic->RowFromTop(y) : pic->RowFromBottom(y), d.data() + p, rowBytes);
+    } else if (!rle) {
         for (uint64_t i = 0; i < pixels; ++i, p += srcBytes) placer.Put(d.data() + p);
     } else {
         // Decoding stops at the end of the data or of the picture.

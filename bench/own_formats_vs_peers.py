@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""Times saving and loading the A4 pages in every own-coded format, ours
+against Pillow and ImageMagick, in one run, and prints the ratios.
+
+    bench/own_formats_vs_peers.py [--build-dir build] [--dpi 300 600] [--repeat 3]
+
+Ours: own_formats_bench (Write = encode and write the file; Read = read the
+file's bytes and decode). Pillow runs in this process: Image.open().load()
+to read, save() of the loaded picture to write. ImageMagick: the command's
+time less that of the same command on a tiny picture (start-up), reading
+with `convert FILE null:` and writing from a memory-mapped .mpc copy.
+Ratios above 1 mean we are faster. Checked: BMP, Targa and PCX writes and
+reads no slower than Pillow; the GIF writer at least 60 MB of pixels per
+second; each reader against reading the file's bytes plus one pass over the
+pixels (at most twice that). Exit status 1 when a required check fails.
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+PILLOW_SAVE = {
+    "bmp24": ("BMP", {}), "os2bmp24": None, "rle8": None,
+    "pcx24": ("PCX", {}), "pcx8": ("PCX", {}),
+    "tga24": ("TGA", {}), "tga24rle": ("TGA", {"compression": "tga_rle"}), "tga8": ("TGA", {}),
+    "gif8": ("GIF", {"interlace": False}),
+}
+MAGICK_OUT = {
+    "bmp24": "BMP3:", "os2bmp24": "BMP2:", "rle8": "BMP3:", "pcx24": "PCX:", "pcx8": "PCX:",
+    "tga24": "TGA:", "tga24rle": "TGA:", "tga8": "TGA:", "gif8": "GIF:",
+}
+MAGICK_OPTIONS = {"rle8": ["-compress", "RLE"], "tga24rle": ["-compress", "RLE"]}
+
+
+def median_time(fn, repeat):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def run(cmd):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--dpi", type=int, nargs="+", default=[300, 600])
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args()
+    bench = os.path.join(args.build_dir, "bin", "own_formats_bench")
+    failed = False
+    with tempfile.TemporaryDirectory() as work:
+        tiny = os.path.join(work, "tiny.ppm")
+        Image.new("RGB", (2, 2)).save(tiny)
+        for dpi in args.dpi:
+            out = subprocess.run([bench, f"--benchmark_filter=/{dpi}/", "--benchmark_format=json",
+                                  f"--benchmark_repetitions={args.repeat}", "--benchmark_report_aggregates_only=true"],
+                                 check=True, capture_output=True, text=True).stdout
+            ours = {}
+            for b in json.loads(out)["benchmarks"]:
+                # The median when there are repetitions, else the one run.
+                if b.get("aggregate_name", "median") == "median":
+                    kind, fmt = b["run_name"].split("/")[:2]
+                    ours[(kind, fmt)] = (b["real_time"] / 1000.0, b.get("bytes_per_second", 0))
+            files = subprocess.run([bench, f"--write-files={work}", f"--dpi={dpi}"], check=True,
+                                   capture_output=True, text=True).stdout.split()
+            print(f"\nA4 at {dpi} dpi: seconds (median of {args.repeat}); ratio = theirs / ours")
+            print(f"{'format':10} {'write':>7} {'Pillow':>7} {'ratio':>6} {'Magick':>7} {'ratio':>6} | "
+                  f"{'read':>7} {'Pillow':>7} {'ratio':>6} {'Magick':>7} {'ratio':>6} | {'read/ref':>8}")
+            for path in files:
+                fmt = os.path.basename(path).split("-")[0]
+                write, write_rate = ours[("Write", fmt)]
+                read, _ = ours[("Read", fmt)]
+                ref, _ = ours[("BytesAndOnePass", fmt)]
+                im = Image.open(path)
+                im.load()
+                p_read = median_time(lambda: Image.open(path).load(), args.repeat)
+                p_write = None
+                if PILLOW_SAVE[fmt]:
+                    kind, opts = PILLOW_SAVE[fmt]
+                    target = os.path.join(work, "pillow." + path.rsplit(".", 1)[1])
+                    p_write = median_time(lambda: im.save(target, kind, **opts), args.repeat)
+                base = median_time(lambda: run(["/usr/bin/convert", tiny, "null:"]), args.repeat)
+                m_read = median_time(lambda: run(["/usr/bin/convert", path, "null:"]), args.repeat) - base
+                mpc = os.path.join(work, "page.mpc")
+                run(["/usr/bin/convert", path, mpc])
+                m_base = median_time(lambda: run(["/usr/bin/convert", mpc, "null:"]), args.repeat)
+                target = os.path.join(work, "magick." + path.rsplit(".", 1)[1])
+                m_write = median_time(lambda: run(["/usr/bin/convert", mpc, *MAGICK_OPTIONS.get(fmt, []),
+                                                   MAGICK_OUT[fmt] + target]), args.repeat) - m_base
+
+                def ratio(theirs, mine):
+                    return f"{theirs / mine:6.2f}" if theirs is not None and mine > 0 else "     -"
+
+                def secs(v):
+                    return f"{v:7.3f}" if v is not None else "      -"
+
+                print(f"{fmt:10} {secs(write)} {secs(p_write)} {ratio(p_write, write)} {secs(m_write)} "
+                      f"{ratio(m_write, write)} | {secs(read)} {secs(p_read)} {ratio(p_read, read)} "
+                      f"{secs(m_read)} {ratio(m_read, read)} | {read / ref:8.2f}")
+                notes = []
+                if fmt[:3] in ("bmp", "tga", "pcx"):
+                    if p_write is not None and write > p_write:
+                        notes.append("write slower than Pillow")
+                    if read > p_read:
+                        notes.append("read slower than Pillow")
+                if fmt == "gif8" and write_rate < 60e6:
+                    notes.append(f"GIF writer {write_rate / 1e6:.0f} MB/s, below 60")
+                if read > 2 * ref:
+                    notes.append(f"reader {read / ref:.1f} x bytes + one pass")
+                for note in notes:
+                    print(f"{'':10} ! {note}")
+                    if "reader" not in note:
+                        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
