@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/ScanOptions.h"
 #include "image/CImage.h"
 #include "image/Filters.h"
 #include "imagefiles/Codecs.h"
@@ -51,6 +52,8 @@ struct Operation {
 };
 
 struct Plan {
+    bool scan = false;  // the picture comes from a scanner, not from `input`
+    ScanRequest scanRequest;
     std::string input;
     std::string output;
     std::optional<int> formatCode;
@@ -159,12 +162,20 @@ std::optional<std::string> ParseArguments(std::vector<std::string> args, Plan& p
         plan.input = args[1];
         plan.info = true;
         return std::nullopt;
+    } else if (args[0] == "--scan") {
+        plan.scan = true;
+        i = 1;
     } else {
         plan.input = args[0];
         i = 1;
     }
-    if (plan.input.empty()) return std::string("empty input file name");
+    if (!plan.scan && plan.input.empty()) return std::string("empty input file name");
     for (; i < args.size(); ++i) {
+        if (plan.scan) {
+            std::string error;
+            if (ParseScanOption(args, i, plan.scanRequest, error)) continue;
+            if (!error.empty()) return error;
+        }
         const std::string& option = args[i];
         if (option == "--info") {
             plan.info = true;
@@ -226,6 +237,9 @@ std::string ImageCommandUsage() {
     return "usage: vellumix-image INPUT [OPERATION ...] [-o OUTPUT [--format CODE[:PARAM]]] [--info]\n"
            "       vellumix-image convert INPUT OUTPUT [OPERATION ...] [--format CODE] [--param N]\n"
            "       vellumix-image info INPUT\n"
+           "       vellumix-image --scan [--source NAME] [--resolution X[,Y]] [--type 0|1|3|5]\n"
+           "                      [--frame L,T,R,B] [--file-transfer] [OPERATION ...] [-o OUTPUT ...] [--info]\n"
+           "       vellumix-image --list-sources\n"
            "operations, applied in the order given:\n"
            "  --convert TYPE[:DITHER]  0 24-bit, 1 256 colours, 2 16 colours, 3 256 greys, 4 16 greys,\n"
            "                           5 black and white; DITHER 0 drawing, 1 photo\n"
@@ -237,7 +251,10 @@ std::string ImageCommandUsage() {
            "formats: 0 BMP, 1 OS/2 BMP, 2 RLE, 3 PCX, 4 GIF, 5 JPEG (quality), 6 TIFF (0-5),\n"
            "         7 Targa (0 raw, 1 RLE), 8 PNG; default: the output's extension\n"
            "--info prints: width height bitcount colourtype xppm yppm transparentword sourceformat\n"
-           "exit status: 0 done, 1 input not loaded, 2 bad arguments, 3 operation failed, 4 save failed\n";
+           "--scan acquires the picture through the scanner source manager: --resolution in dpi,\n"
+           "  --type the image type asked, --frame in inches (default: the whole bed)\n"
+           "exit status: 0 done, 1 input not loaded, 2 bad arguments, 3 operation failed, 4 save failed,\n"
+           "             5 no source manager or source, 6 the scan failed\n";
 }
 
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -245,13 +262,25 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
         out << ImageCommandUsage();
         return kImageCommandOk;
     }
+    if (!args.empty() && args[0] == "--list-sources") {
+        if (args.size() == 1) return ListSourcesCommand(out, err);
+        err << "vellumix-image: --list-sources takes no arguments\n" << ImageCommandUsage();
+        return kImageCommandBadArguments;
+    }
     Plan plan;
     if (auto error = ParseArguments(args, plan)) {
         err << "vellumix-image: " << *error << "\n" << ImageCommandUsage();
         return kImageCommandBadArguments;
     }
     CImage image;
-    if (!image.LoadFromFile(plan.input)) {
+    if (plan.scan) {
+        std::string error;
+        const ScanResult result = ScanOneImage(plan.scanRequest, image, error);
+        if (result != ScanResult::Done) {
+            err << "vellumix-image: " << error << "\n";
+            return ScanExitStatus(result);
+        }
+    } else if (!image.LoadFromFile(plan.input)) {
         err << "vellumix-image: cannot load \"" << plan.input << "\": not a readable picture file\n";
         return kImageCommandLoadFailed;
     }

@@ -42,19 +42,14 @@ std::optional<uint16_t> PixelTypeOf(int colourType) {
     }
 }
 
-// Reads a transferred file back with the image-file readers. The readers
-// join the picture type separately; until they have, a file transfer cannot
-// be read back and is reported as such.
-template <typename Image>
-bool LoadTransferFile(Image& image, const std::string& path) {
-    if constexpr (requires { image.LoadFromFile(path); })
-        return image.LoadFromFile(path);
-    else
-        return false;
-}
-
 const char* kNoManager = "no scanner source manager: set VELLUMIX_TWAIN_DSM or install "
                          "libvellumix_twaindsm.so beside the program";
+
+std::string Dpi(double dpi) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g dpi", dpi);
+    return text;
+}
 
 ScanResult Negotiate(OneImageSession& s, const ScanRequest& r, std::string& error) {
     auto refused = [&](std::string what) {
@@ -63,9 +58,9 @@ ScanResult Negotiate(OneImageSession& s, const ScanRequest& r, std::string& erro
     };
     if (!s.SetCapOneValue(tw::ICAP_UNITS, tw::TWTY_UINT16, tw::TWUN_INCHES)) return refused("inches as units");
     if (r.yDpi > 0 && !s.SetCapFix32(tw::ICAP_YRESOLUTION, r.yDpi))
-        return refused("a vertical resolution of " + std::to_string(r.yDpi) + " dpi");
+        return refused("a vertical resolution of " + Dpi(r.yDpi));
     if (r.xDpi > 0 && !s.SetCapFix32(tw::ICAP_XRESOLUTION, r.xDpi))
-        return refused("a horizontal resolution of " + std::to_string(r.xDpi) + " dpi");
+        return refused("a horizontal resolution of " + Dpi(r.xDpi));
     s.SetShowUI(false);
     const auto pixelType = PixelTypeOf(r.colourType);
     if (!pixelType) {
@@ -137,10 +132,12 @@ ScanResult ScanOneImage(const ScanRequest& request, CImage& image, std::string& 
             error = "the source delivered a malformed bitmap";
             return ScanResult::TransferFailed;
         case TransferredImage::Kind::File: {
-            const bool loaded = LoadTransferFile(image, got.filePath);
+            const bool loaded = image.LoadFromFile(got.filePath);
             std::remove(got.filePath.c_str());
             if (loaded) {
+                // A scan, like a native transfer: no file format of its own.
                 image.SetColourType(request.colourType);
+                image.SetSourceFormat(kNoSourceFormat);
                 return ScanResult::Done;
             }
             error = "the transferred file cannot be read";

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "TwainTestEnv.h"
 #include "twain/CommandLineScan.h"
 
@@ -37,6 +39,15 @@ TEST_F(CommandLineScanTest, ScansOnePicture) {
     EXPECT_EQ(image.GetBitCount(), 8);
     EXPECT_EQ(image.GetColourType(), Grey256);
     EXPECT_EQ(image.GetXPelsPerMeter(), DpiToPelsPerMeter(100));
+
+    // The same through a transfer file, which is gone afterwards.
+    request.fileTransfer = true;
+    CImage viaFile;
+    ASSERT_EQ(ScanOneImage(request, viaFile, error), ScanResult::Done) << error;
+    ASSERT_EQ(viaFile.GetDibSize(), image.GetDibSize());
+    EXPECT_EQ(std::memcmp(viaFile.GetDib(), image.GetDib(), image.GetDibSize()), 0);
+    EXPECT_EQ(viaFile.GetColourType(), Grey256);
+    EXPECT_EQ(viaFile.GetSourceFormat(), kNoSourceFormat);
 
     // The whole bed at the source's default resolution.
     CImage bed;

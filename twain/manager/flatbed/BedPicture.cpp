@@ -2,49 +2,16 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <span>
 
 #include "image/CImage.h"
-#include "imagefiles/Codecs.h"
 #include "platform/PackedBitmap.h"
 
 namespace vlx {
 
-namespace {
-
-// Larger files are no picture anybody lays on a scanner.
-constexpr std::streamoff kMaxFileBytes = 512 * 1024 * 1024;
-
-bool ReadAnyFormat(std::span<const uint8_t> data, CImage& image) {
-    for (auto read : {ReadBmp, ReadPcx, ReadGif, ReadJpeg, ReadTiff, ReadTarga, ReadPng})
-        if (read(data, image)) return true;
-    return false;
-}
-
-}  // namespace
-
 std::optional<BedPicture> BedPicture::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || size > kMaxFileBytes) {
-        error = path + " is empty or too large";
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
     CImage image;
-    if (!ReadAnyFormat(bytes, image)) {
-        error = path + " is no image file the scanner can show";
+    if (!image.LoadFromFile(path)) {
+        error = path + " cannot be read as an image file";
         return std::nullopt;
     }
     return FromImage(image, error);
