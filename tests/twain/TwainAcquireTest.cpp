@@ -325,3 +325,43 @@ TEST_F(TwainAcquireTest, AnUnreadableImageFileKeepsTheSourceClosed) {
 
 }  // namespace
 }  // namespace vlx::test
+
+namespace vlx::test {
+namespace {
+
+// The exposure the workflow negotiates reaches the pixels.
+TEST_F(TwainAcquireTest, ExposureCapabilitiesChangeTheScan) {
+    auto meanGrey = [&](const std::function<void(TwainSession&)>& expose) {
+        Scan scan;
+        scan.xDpi = scan.yDpi = 50;
+        scan.left = 0.3;
+        scan.top = 2.6;  // the grey ramp
+        scan.right = 7.9;
+        scan.bottom = 3.0;
+        scan.pixelType = tw::TWPT_GRAY;
+        RecordingSession session;
+        Negotiate(session, scan);
+        expose(session);
+        EXPECT_TRUE(session.Acquire());
+        if (session.images.size() != 1 || !session.images[0].dib) return -1.0;
+        const MemoryBlock& dib = session.images[0].dib;
+        const auto layout = ValidateDib(dib.data(), dib.size());
+        double sum = 0;
+        for (int32_t i = 0; i < layout->width; ++i)
+            sum += DibPalette(dib.data())[dib.data()[layout->bitsOffset + i]].red;
+        return sum / layout->width;
+    };
+    const double plain = meanGrey([](TwainSession&) {});
+    EXPECT_NEAR(plain, 127.5, 3);
+    EXPECT_GT(meanGrey([](TwainSession& s) { EXPECT_TRUE(s.SetCapFix32(tw::ICAP_BRIGHTNESS, 300)); }), plain + 50);
+    EXPECT_GT(meanGrey([](TwainSession& s) { EXPECT_TRUE(s.SetCapFix32(tw::ICAP_GAMMA, 2.2)); }), plain + 20);
+    // Full contrast down leaves a flat mid grey.
+    EXPECT_NEAR(meanGrey([](TwainSession& s) { EXPECT_TRUE(s.SetCapFix32(tw::ICAP_CONTRAST, -1000)); }), 128, 1);
+    EXPECT_FALSE(RecordingSession().SetCapFix32(tw::ICAP_CONTRAST, -1001));
+    // The ramp already spans black to white: automatic brightness keeps it.
+    EXPECT_NEAR(meanGrey([](TwainSession& s) { EXPECT_TRUE(s.SetCapOneValue(tw::ICAP_AUTOBRIGHT, tw::TWTY_BOOL, 1)); }),
+                plain, 2);
+}
+
+}  // namespace
+}  // namespace vlx::test
