@@ -172,11 +172,11 @@ public:
     bool Expand(int type);
 
     // --- pixel operations and filters -------------------------------------
-    // Tonal corrections. Each builds a 256-entry table and applies it to the
-    // colour bytes of every pixel (24 bits, and the transparent colour with
-    // them) or of every palette entry (palette pictures: pixels untouched).
-    // 16- and 32-bit blocks, which only exist on their way to a conversion,
-    // are refused.
+    // Colour corrections. Each changes the colour bytes of every pixel (24
+    // bits, and the transparent colour with them, so that it keeps matching)
+    // or of every palette entry (palette pictures: pixels untouched). 16- and
+    // 32-bit blocks, which only exist on their way to a conversion, are
+    // refused.
     bool AdjustBrightness(int n);                  // 0: nothing
     bool AdjustContrast(int n);                    // 0: nothing
     bool AdjustGamma(double gamma);                // 1: nothing; <= 0 or NaN fails
@@ -206,7 +206,9 @@ public:
     // picture is empty, all background or of another depth.
     std::optional<Rect> FindContentRect() const;
     // Keeps `keep` (same coordinates), which must be non-empty and inside
-    // the picture; header, palette and resolutions are kept.
+    // the picture; header, palette and resolutions are kept. Margins left,
+    // top, right, bottom to remove are Rect{left, top, width - right,
+    // height - bottom}.
     bool Crop(const Rect& keep);
     // Crops to FindContentRect() unless that is the whole picture or there
     // is nothing but background; `cropped` tells whether the picture changed.

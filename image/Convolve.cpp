@@ -10,7 +10,6 @@
 // missing neighbours take the pixel's own value, is done pixel by pixel.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
