@@ -62,6 +62,35 @@ void TurnWholeBytes(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t d
     });
 }
 
+// A half turn of whole-byte pixels in one pass: each row trades places
+// with its opposite, reversed, as both mirrors in turn would leave it
+// (padding bytes cleared).
+void HalfTurnWholeBytes(uint8_t* bits, const DibLayout& layout) {
+    const size_t stride = layout.stride;
+    const int32_t width = layout.width;
+    const int32_t height = layout.height;
+    const size_t pixel = static_cast<size_t>(layout.bitCount / 8);
+    const size_t used = pixel * static_cast<size_t>(width);
+    auto swapPixels = [pixel](uint8_t* a, uint8_t* b) {
+        for (size_t k = 0; k < pixel; ++k) std::swap(a[k], b[k]);
+    };
+    ParallelRows((height + 1) / 2, stride * 2, [&](int32_t first, int32_t last) {
+        for (int32_t row = first; row < last; ++row) {
+            uint8_t* a = bits + stride * static_cast<size_t>(row);
+            uint8_t* b = bits + stride * static_cast<size_t>(height - 1 - row);
+            if (a == b) {  // the middle row of an odd height: reversed alone
+                for (int32_t x = 0; x < width / 2; ++x)
+                    swapPixels(a + pixel * static_cast<size_t>(x), a + pixel * static_cast<size_t>(width - 1 - x));
+            } else {
+                for (int32_t x = 0; x < width; ++x)
+                    swapPixels(a + pixel * static_cast<size_t>(x), b + pixel * static_cast<size_t>(width - 1 - x));
+            }
+            std::memset(a + used, 0, stride - used);
+            std::memset(b + used, 0, stride - used);
+        }
+    });
+}
+
 void TurnPacked(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                 int32_t newWidth, int32_t newHeight, int bits, const QuarterTurn& turn) {
     for (int32_t row = 0; row < newHeight; ++row) {
@@ -81,6 +110,10 @@ bool CImage::Rotate(int type) {
     if (!layout) return false;
     const int bits = layout->bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+    if (type == 2 && (bits == 8 || bits == 24)) {
+        HalfTurnWholeBytes(GetDib() + layout->bitsOffset, *layout);
+        return true;
+    }
     if (type == 2) {
         if (!MirrorVertical()) return false;
         if (MirrorHorizontal()) return true;
