@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include "resources/qt/QtResources.h"
 
@@ -22,6 +23,9 @@ CSplashWnd::CSplashWnd(const QtResources& resources, QWidget* mainWindow)
     qApp->installEventFilter(this);
     timer_.start(kTimerMs, this);
     show();
+    // The main window appears once its loop runs; stay above it even where
+    // no window manager keeps this window on top.
+    QTimer::singleShot(0, this, [this] { raise(); });
 }
 
 CSplashWnd::~CSplashWnd() { qApp->removeEventFilter(this); }

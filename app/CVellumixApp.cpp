@@ -54,6 +54,10 @@ bool CVellumixApp::InitInstance(const std::vector<std::string>& arguments) {
                              ChooseLanguage(*env_.store, *ui_, env_.programDir,
                                             /*canCancel=*/true, /*autoAccept=*/false);
                          }};
+    context.cursors = env_.cursors;
+    context.sound = env_.sound;
+    context.files = env_.files;
+    context.dataFolder = env_.dataFolder;
     CVellumixDlg panel(std::move(context));
     if (splashWanted_) ShowSplash(&panel);
     if (env_.panelShown) {

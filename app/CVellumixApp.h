@@ -15,7 +15,10 @@ namespace vlx {
 
 class CSplashWnd;
 class CVellumixDlg;
+class CursorStack;
+class FileDialogs;
 class SettingsStore;
+class SoundPlayer;
 class UserDialogs;
 
 // What the program runs on: the settings, the message boxes, its folder and
@@ -25,6 +28,10 @@ struct AppEnvironment {
     UserDialogs* dialogs = nullptr;
     QString programDir;   // where the language libraries and the help pages are
     std::string tempFolder;
+    std::string dataFolder;  // the user's data folder
+    CursorStack* cursors = nullptr;
+    SoundPlayer* sound = nullptr;
+    FileDialogs* files = nullptr;
     HelpLauncher::Opener helpOpener;           // empty: the desktop's browser
     std::function<int64_t()> now;              // empty: the system clock
     // Called with the control panel once it is shown (tests drive it here).
@@ -51,6 +58,10 @@ public:
     // Chooses the language library named in the settings (or the built-in
     // resources) and makes it the resource module.
     void LoadLanguage();
+
+    // The cursor stack, set once the application exists (its cursors come
+    // from the resource module).
+    void SetCursorStack(CursorStack* cursors) { env_.cursors = cursors; }
 
     const ResourceModule& Resources() const { return *module_; }
     const QtResources& Ui() const { return *ui_; }

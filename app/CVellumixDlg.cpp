@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "app/CPreviewDlg.h"
 #include "app/ShowHelp.h"
@@ -22,13 +23,17 @@ CVellumixDlg::CVellumixDlg(PanelContext context, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       context_(std::move(context)) {
+    loop_.SetMainWindow(this);
+    session_.SetMessageLoop(&loop_);
     setObjectName(QStringLiteral("102"));
     setWindowTitle(context_.resources.Dialog(102));
     setWindowIcon(context_.resources.Icon(128));
     BuildControls();
 }
 
-CVellumixDlg::~CVellumixDlg() = default;
+// The window goes: the source and the manager are closed and unloaded; the
+// preview window goes with the panel, its owner.
+CVellumixDlg::~CVellumixDlg() { session_.DropToState(1); }
 
 void CVellumixDlg::BuildControls() {
     const QtResources& res = context_.resources;
@@ -89,6 +94,7 @@ void CVellumixDlg::showEvent(QShowEvent* event) {
 
 void CVellumixDlg::OnInitDialog() {
     settings_ = PanelSettings::Load(context_.store);
+    OpenCurrentSource();
     move(settings_.frameX, settings_.frameY);
     preview_ = new CPreviewDlg(context_.resources, this);
     preview_->show();
@@ -96,6 +102,18 @@ void CVellumixDlg::OnInitDialog() {
     updateCheckDue_ = IsUpdateCheckDue(settings_.checkNewVersion, settings_.checkNVLastDate,
                                        context_.now ? context_.now() : 0);
     if (updateCheckDue_) emit updateCheckRequested();
+    const Qt::KeyboardModifiers held = context_.heldModifiers
+                                           ? context_.heldModifiers()
+                                           : QGuiApplication::queryKeyboardModifiers();
+    if (PreviewAtStart(settings_.previewOnLaunch, held)) {
+        // Posted, as the command would be: it runs once the start is over.
+        QMetaObject::invokeMethod(findChild<QPushButton*>(QStringLiteral("1014")),
+                                  &QPushButton::click, Qt::QueuedConnection);
+    }
+}
+
+bool PreviewAtStart(int32_t previewOnLaunch, Qt::KeyboardModifiers held) {
+    return previewOnLaunch != 0 && !(held & (Qt::ShiftModifier | Qt::ControlModifier));
 }
 
 namespace {
@@ -108,6 +126,31 @@ void SetFrameGeometry(QWidget* window, const QRect& frame) {
 }
 
 }  // namespace
+
+// A missing manager leaves the source invalid without a word; a manager that
+// is there but does not open is reported.
+void CVellumixDlg::OpenCurrentSource() {
+    sourceLabel_->clear();
+    sourceValid_ = false;
+    if (session_.IsAvailable()) {
+        session_.SetParentWindow(this);
+        if (session_.OpenManager(this)) {
+            sourceValid_ = session_.OpenSource();
+        } else {
+            MessageRequest request;
+            request.text = context_.resources.String(1000).toStdString();
+            request.icon = MessageIcon::Warning;
+            context_.dialogs.ShowMessage(request);
+        }
+    }
+    if (sourceValid_) {
+        const char* name = session_.GetSourceIdentity().productName;
+        sourceLabel_->setText(QString::fromUtf8(name, static_cast<qsizetype>(
+                                                          strnlen(name, sizeof(TwStr32)))));
+    } else {
+        sourceLabel_->setText(context_.resources.String(1015));
+    }
+}
 
 void CVellumixDlg::PlacePreview() {
     if (settings_.viewX == kViewNotPlaced || settings_.viewY == kViewNotPlaced) {

@@ -3,7 +3,11 @@
 #include <QDir>
 
 #include "app/CVellumixApp.h"
+#include "app/ProgramFolders.h"
 #include "platform/TempFile.h"
+#include "platform/qt/AlsaSoundPlayer.h"
+#include "platform/qt/QtCursorStack.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtUserDialogs.h"
 
@@ -18,11 +22,19 @@ int main(int argc, char** argv) {
 
     vlx::QtSettingsStore store;
     vlx::QtUserDialogs dialogs;
+    vlx::QtFileDialogs files;
+    vlx::AlsaSoundPlayer sound;
     vlx::AppEnvironment environment;
     environment.store = &store;
     environment.dialogs = &dialogs;
-    environment.programDir = QApplication::applicationDirPath();
+    environment.files = &files;
+    environment.sound = &sound;
+    environment.programDir = vlx::ProgramFolder();
     environment.tempFolder = vlx::TempDirectory();
+    environment.dataFolder = vlx::UserDataFolder().toStdString();
     vlx::CVellumixApp app(environment);
+    // Cursors come from the resource module the application chose.
+    vlx::QtCursorStack cursors([&app](int id) { return app.Ui().Cursor(id); });
+    app.SetCursorStack(&cursors);
     return app.Run(arguments);
 }

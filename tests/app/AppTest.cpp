@@ -30,6 +30,10 @@ const QString kProgramDir = QStringLiteral(VLX_PROGRAM_DIR);
 const QString kTestLangDir = QStringLiteral(VLX_TEST_LANG_DIR);
 constexpr int64_t kNow = 1'700'000'000;
 
+// Which source manager the panel finds: none unless a test says otherwise.
+void UseManager(const QString& path) { qputenv("VELLUMIX_TWAIN_DSM", path.toLocal8Bit()); }
+void UseNoManager() { UseManager(QStringLiteral("/nonexistent/libvellumix_twaindsm.so")); }
+
 // One run of the program with everything it touches held by the test.
 struct Run {
     MemorySettingsStore store;
@@ -54,9 +58,13 @@ struct Run {
         return env;
     }
 
-    // Runs the program; `panelShown` drives the panel and must end it.
+    // Runs the program; `panelShown` drives the panel and ends it. A hook
+    // that stops early (a failed check) leaves the panel to be closed here.
     void Start(const std::vector<std::string>& args, std::function<void(CVellumixDlg&)> panelShown) {
-        CVellumixApp program(Environment(std::move(panelShown)));
+        CVellumixApp program(Environment([hook = std::move(panelShown)](CVellumixDlg& panel) {
+            hook(panel);
+            if (panel.isVisible()) panel.done(QDialog::Rejected);
+        }));
         app = &program;
         program.Run(args);
         app = nullptr;
@@ -78,6 +86,8 @@ void Quit(CVellumixDlg& panel) { panel.close(); }
 class AppTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void init() { UseNoManager(); }
     void commandLine_data();
     void commandLine();
     void viewBufferClamped_data();
@@ -95,7 +105,18 @@ private slots:
     void helpOpensThePageOfTheCurrentLanguage();
     void splashClosesOnKeyAndConsumesIt();
     void updateCheckRequestedWhenDue();
+    void previewOnLaunchUnlessShiftOrCtrl_data();
+    void previewOnLaunchUnlessShiftOrCtrl();
+    void sourceManagerAtStart();
+
+private:
+    QTemporaryDir sessionFiles_;
 };
+
+void AppTest::initTestCase() {
+    // The manager keeps its default source in a file of its own.
+    qputenv("VELLUMIX_TWAIN_DEFAULT_FILE", sessionFiles_.filePath("default-source").toLocal8Bit());
+}
 
 void AppTest::commandLine_data() {
     QTest::addColumn<QStringList>("args");
@@ -394,6 +415,78 @@ void AppTest::updateCheckRequestedWhenDue() {
             Quit(panel);
         });
         QCOMPARE(requested, due);
+    }
+}
+
+void AppTest::previewOnLaunchUnlessShiftOrCtrl_data() {
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<Qt::KeyboardModifiers>("held");
+    QTest::addColumn<bool>("previewed");
+    QTest::newRow("on") << 1 << Qt::KeyboardModifiers() << true;
+    QTest::newRow("on, Alt") << 1 << Qt::KeyboardModifiers(Qt::AltModifier) << true;
+    QTest::newRow("on, Shift") << 1 << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("on, Ctrl") << 1 << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::newRow("off") << 0 << Qt::KeyboardModifiers() << false;
+}
+
+void AppTest::previewOnLaunchUnlessShiftOrCtrl() {
+    QFETCH(int, setting);
+    QFETCH(Qt::KeyboardModifiers, held);
+    QTEST(PreviewAtStart(setting, held), "previewed");
+    // Through the panel: the preview button is pressed once the start is over.
+    if (setting == 1 && held == Qt::KeyboardModifiers()) {
+        Run run;
+        run.store.SetInt(kSettingsSection, "PreviewOnLaunch", 1);
+        int clicks = 0;
+        run.Start({"/register"}, [&](CVellumixDlg& panel) {
+            auto* preview = panel.findChild<QPushButton*>("1014");
+            connect(preview, &QPushButton::clicked, [&] { ++clicks; });
+            QTRY_COMPARE(clicks, 1);
+            Quit(panel);
+        });
+        QCOMPARE(clicks, 1);
+    }
+}
+
+void AppTest::sourceManagerAtStart() {
+    struct Case {
+        const char* what;
+        QString manager;
+        QString label;
+        bool message;
+    };
+    const Case cases[] = {
+        {"missing", QStringLiteral("/nonexistent/libvellumix_twaindsm.so"),
+         QStringLiteral("(Source non valide)"), false},
+        {"refuses to open", QStringLiteral(VLX_FAILING_DSM), QStringLiteral("(Source non valide)"),
+         true},
+        {"ours", kProgramDir + "/libvellumix_twaindsm.so", QStringLiteral("Vellumix Virtual Flatbed"),
+         false},
+    };
+    for (const Case& c : cases) {
+        UseManager(c.manager);
+        Run run;
+        run.store.SetInt(kSettingsSection, "FirstTimeUse", 0);
+        QString label;
+        bool valid = false;
+        int state = 0;
+        run.Start({"/register"}, [&](CVellumixDlg& panel) {
+            label = panel.findChild<QLabel*>("1027")->text();
+            valid = panel.SourceValid();
+            state = panel.Session().GetState();
+            Quit(panel);
+        });
+        QCOMPARE(label, c.label);
+        QCOMPARE(valid, c.message ? false : c.label != QStringLiteral("(Source non valide)"));
+        if (valid) QCOMPARE(state, 4);  // the source is open
+        // The first request is message 1000 when the manager would not open;
+        // the last one is always the quit question.
+        const auto& requests = run.dialogs.Requests();
+        QCOMPARE(requests.size(), size_t{c.message ? 2u : 1u});
+        if (c.message) {
+            QCOMPARE(requests[0].text, std::string("Gestionnaire de sources Twain non trouvé."));
+            QVERIFY(requests[0].icon == MessageIcon::Warning);
+        }
     }
 }
 
