@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "platform/qt/QtDeviceContext.h"
 #include "resources/qt/QtResources.h"
 
 namespace vlx {
@@ -12,15 +13,20 @@ CPreviewDlg::CPreviewDlg(const QtResources& resources, QWidget* panel)
     setObjectName(QStringLiteral("162"));
     setWindowTitle(resources.Dialog(162));
     setModal(false);
-    emptyBed_.loadFromData(resources.Bytes(ResourceKind::Picture, "224"));
+    constexpr int kGifFormat = 4;
+    emptyBed_.LoadFromResource(resources.Module().Data(ResourceKind::Picture, "224"), kGifFormat);
 }
 
 void CPreviewDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(236, 240, 244));
-    if (!emptyBed_.isNull()) {
-        const QPoint at = rect().center() - emptyBed_.rect().center();
-        painter.drawPixmap(at, emptyBed_);
+    const int32_t w = emptyBed_.GetWidth();
+    const int32_t h = emptyBed_.GetHeight();
+    if (w > 0 && h > 0) {
+        QtDeviceContext dc(painter);
+        const int32_t left = (width() - w) / 2;
+        const int32_t top = (height() - h) / 2;
+        emptyBed_.Draw(dc, Rect{left, top, left + w, top + h}, DRAW_USE_GDI);
     }
 }
 

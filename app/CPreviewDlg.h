@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
-#include <QPixmap>
+
+#include "image/CImage.h"
 
 namespace vlx {
 
@@ -13,12 +14,15 @@ class CPreviewDlg : public QDialog {
 public:
     CPreviewDlg(const QtResources& resources, QWidget* panel);
 
+    // The picture shown while there is no preview: the GIF picture 224.
+    const CImage& EmptyBed() const { return emptyBed_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPixmap emptyBed_;
+    CImage emptyBed_;
 };
 
 }  // namespace vlx

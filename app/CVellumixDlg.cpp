@@ -22,8 +22,7 @@ namespace vlx {
 CVellumixDlg::CVellumixDlg(PanelContext context, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      context_(std::move(context)) {
-    loop_.SetMainWindow(this);
+      context_(std::move(context)), loop_(this) {
     session_.SetMessageLoop(&loop_);
     setObjectName(QStringLiteral("102"));
     setWindowTitle(context_.resources.Dialog(102));

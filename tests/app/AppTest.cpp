@@ -196,6 +196,12 @@ void AppTest::firstStartWithNoSettings() {
         work = panel.screen()->availableGeometry();
         splashShown = run.app->Splash() != nullptr;
         QVERIFY(panel.Preview()->isVisible());
+        // The empty bed, the GIF picture 224, is drawn in the middle.
+        QCOMPARE(panel.Preview()->EmptyBed().GetWidth(), 240);
+        const QImage shown = panel.Preview()->grab().toImage();
+        const QPoint centre = shown.rect().center();
+        QCOMPARE(QColor(shown.pixel(centre + QPoint(-95, 0))), QColor(24, 58, 99));  // the bed's frame
+        QCOMPARE(QColor(shown.pixel(centre + QPoint(0, -80))), QColor(236, 240, 244));  // outside
         QCOMPARE(panel.findChild<QLabel*>("1027")->text(), QStringLiteral("(Source non valide)"));
         Quit(panel);
     });

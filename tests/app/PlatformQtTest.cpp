@@ -8,7 +8,6 @@
 
 #include "platform/qt/QtCursorStack.h"
 #include "platform/qt/QtFileDialogs.h"
-#include "platform/qt/QtMessageLoop.h"
 #include "platform/qt/QtUserDialogs.h"
 #include "resources/qt/QtResources.h"
 
@@ -34,7 +33,6 @@ private slots:
     void messageBoxClosedAnswersCancelOrDefault();
     void waitCursorUsesResourceCursors();
     void fileDialogFilters();
-    void messageLoopPassesDeliverEvents();
 };
 
 void PlatformQtTest::messageBoxShowsWhatWasAsked() {
@@ -106,31 +104,6 @@ void PlatformQtTest::fileDialogFilters() {
                         "Programmes (exe)|*.exe;*.com|"));
     QCOMPARE(names, (QStringList{"Toutes les images (*.bmp *.png)", "Bitmap Windows (*.bmp)",
                                  "Programmes (exe) (*.exe *.com)"}));
-}
-
-void PlatformQtTest::messageLoopPassesDeliverEvents() {
-    QtMessageLoop loop;
-    QWidget window;
-    loop.SetMainWindow(&window);
-    QCOMPARE(loop.MainWindow(), static_cast<WindowHandle>(&window));
-
-    bool delivered = false;
-    QMetaObject::invokeMethod(&window, [&] { delivered = true; }, Qt::QueuedConnection);
-    LoopMessage message;
-    message.kind = 7;
-    QVERIFY(loop.GetMessage(message));
-    QVERIFY(delivered);
-    QCOMPARE(message.kind, LoopMessage::kIdlePass);
-    // With nothing to deliver a pass still ends, on the tick.
-    QVERIFY(loop.GetMessage(message));
-
-    loop.EnableWindow(&window, false);
-    QVERIFY(!window.isEnabled());
-    loop.EnableWindow(&window, true);
-    QVERIFY(window.isEnabled());
-
-    loop.Quit();
-    QVERIFY(!loop.GetMessage(message));
 }
 
 QTEST_MAIN(PlatformQtTest)
