@@ -7,6 +7,7 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "twain/CapabilityContainer.h"
 #include "twain/TwainSession.h"
 
 namespace vlx {
@@ -20,37 +21,6 @@ struct ContainerGuard {
 };
 
 size_t AllocatedSize(const void* block) { return block ? ::malloc_usable_size(const_cast<void*>(block)) : 0; }
-
-bool ItemTypeFits(uint16_t asked, uint16_t replied) {
-    if (asked == replied) return true;
-    return tw::IsIntegerItem(asked) && tw::IsIntegerItem(replied) &&
-           tw::ItemSize(asked) == tw::ItemSize(replied);
-}
-
-bool ReadOneValue(const uint8_t* block, size_t size, uint16_t itemType, void* out) {
-    const size_t itemSize = tw::ItemSize(itemType);
-    if (size < sizeof(TwOneValue) || size < 2 + itemSize) return false;
-    uint16_t replied;
-    std::memcpy(&replied, block, 2);
-    if (!ItemTypeFits(itemType, replied)) return false;
-    std::memcpy(out, block + 2, itemSize);
-    return true;
-}
-
-bool ReadEnumerationItem(const uint8_t* block, size_t size, uint16_t itemType, uint32_t index,
-                         bool current, void* out) {
-    if (size < sizeof(TwEnumerationHeader)) return false;
-    TwEnumerationHeader header;
-    std::memcpy(&header, block, sizeof header);
-    if (current) index = header.currentIndex;
-    if (index >= header.numItems || !ItemTypeFits(itemType, header.itemType)) return false;
-    // Items are laid out with the size of the type the source sent.
-    const uint64_t itemSize = tw::ItemSize(header.itemType);
-    const uint64_t end = sizeof header + (static_cast<uint64_t>(index) + 1) * itemSize;
-    if (itemSize == 0 || end > size) return false;
-    std::memcpy(out, block + (end - itemSize), tw::ItemSize(itemType));
-    return true;
-}
 
 }  // namespace
 
@@ -92,7 +62,7 @@ bool TwainSession::GetCapCurrent(uint16_t capability, uint16_t itemType, void* o
     const size_t size = AllocatedSize(block);
     switch (cap.conType) {
         case tw::TWON_ENUMERATION: return ReadEnumerationItem(block, size, itemType, 0, true, out);
-        case tw::TWON_ONEVALUE: return ReadOneValue(block, size, itemType, out);
+        case tw::TWON_ONEVALUE: return ReadOneValueItem(block, size, itemType, out);
         default: return false;
     }
 }
@@ -120,7 +90,7 @@ bool TwainSession::GetCap(uint16_t capability, uint16_t itemType, void* out,
     const size_t size = AllocatedSize(block);
     switch (containerType) {
         case tw::TWON_ONEVALUE:
-            return tw::ItemSize(itemType) != 0 && ReadOneValue(block, size, itemType, out);
+            return tw::ItemSize(itemType) != 0 && ReadOneValueItem(block, size, itemType, out);
         case tw::TWON_RANGE:
             if (size < sizeof(TwRange)) return false;
             std::memcpy(out, block, sizeof(TwRange));

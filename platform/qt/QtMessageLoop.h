@@ -15,7 +15,8 @@ namespace vlx {
 // application is asked to quit.
 class QtMessageLoop final : public MessageLoop, private QObject {
 public:
-    // `mainWindow`: the parent of the source's windows when none is given.
+    // `mainWindow`: the parent of the source's windows when none is given
+    // (else the active window).
     explicit QtMessageLoop(QWidget* mainWindow = nullptr);
     ~QtMessageLoop() override;
 
@@ -23,6 +24,10 @@ public:
     void DispatchMessage(const LoopMessage&) override {}
     void EnableWindow(WindowHandle window, bool enabled) override;
     WindowHandle MainWindow() const override;
+
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+    // Makes the waits report quit from now on.
+    void Quit() { quit_ = true; }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
