@@ -29,9 +29,28 @@ bool Write(const vlx::CImage& i, vlx::OutputBuffer& o) { return vlx::WriteTarga(
 #error "choose a format with VLX_FUZZ_FORMAT_BMP, _PCX, _GIF or _TARGA"
 #endif
 
+#if defined(VLX_FUZZ_FORMAT_BMP)
+// A few bytes of RLE may rightly ask for a 2 GB blank picture; the reader
+// allows it, but allocating it under the sanitizers takes a second a run.
+// Such sizes are covered by the malformed-file tests: skip them here.
+bool Oversized(const uint8_t* data, size_t size) {
+    if (size < 26) return false;
+    auto le32 = [data](size_t at) {
+        return static_cast<int64_t>(static_cast<int32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+                                                         static_cast<uint32_t>(data[at + 3]) << 24));
+    };
+    if (le32(14) == 12) return false;  // 16-bit sizes: never large
+    const int64_t w = le32(18), h = le32(22);
+    return w * (h < 0 ? -h : h) > (int64_t{1} << 25);
+}
+#else
+bool Oversized(const uint8_t*, size_t) { return false; }
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (Oversized(data, size)) return 0;
     vlx::CImage image;
     if (!kReader(std::span<const uint8_t>(data, size), image)) return 0;
     auto layout = vlx::ValidateDib(image.GetDib(), image.GetDibSize());

@@ -117,7 +117,9 @@ bool ReadGif(std::span<const uint8_t> d, CImage& image) {
         }
     }
     if (!image.AttachDib(std::move(pic->block), ColourTypeFromBitCount(depth))) return false;
-    if (transparent >= 0) image.SetTransparentColour(static_cast<uint32_t>(transparent), true);
+    // An index no pixel can have is no transparent colour.
+    if (transparent >= 0 && static_cast<unsigned>(transparent) < limit)
+        image.SetTransparentColour(static_cast<uint32_t>(transparent), true);
     image.SetSourceFormat(FormatGif);
     return true;
 }

@@ -181,6 +181,11 @@ TEST(GifReader, InterlacedTransparentAndLocalTables) {
             EXPECT_EQ(ShownColour(image, 1, 0), local ? 0x030201u : 0x0000FFu);
         }
     }
+    // A transparent index beyond the picture's depth (4 bits here) is dropped.
+    CImage image;
+    ASSERT_TRUE(ReadGif(GifFile(w, h, rows, false, 200, false), image));
+    uint32_t index = 0;
+    EXPECT_FALSE(image.GetTransparentColour(index));
 }
 
 Bytes TargaFile(uint8_t type, uint8_t depth, uint8_t descriptor, const Bytes& data, const Bytes& map = {}) {
