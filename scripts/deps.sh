@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsane-dev
   qt6-base-dev qt6-base-dev-tools
   imagemagick python3-pil libtiff-tools sane-utils
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
 )
 
 missing=()
