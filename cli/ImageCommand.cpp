@@ -240,6 +240,7 @@ std::string ImageCommandUsage() {
            "       vellumix-image --scan [--source NAME] [--resolution X[,Y]] [--type 0|1|3|5]\n"
            "                      [--frame L,T,R,B] [--file-transfer] [OPERATION ...] [-o OUTPUT ...] [--info]\n"
            "       vellumix-image --list-sources\n"
+           "       vellumix-image --probe [--source NAME]   (what a source reports, one field=value a line)\n"
            "operations, applied in the order given:\n"
            "  --convert TYPE[:DITHER]  0 24-bit, 1 256 colours, 2 16 colours, 3 256 greys, 4 16 greys,\n"
            "                           5 black and white; DITHER 0 drawing, 1 photo\n"

@@ -198,6 +198,12 @@ bool ReadPng(std::span<const uint8_t> data, CImage& image) {
         png_read_update_info(png, info);
     });
     if (!headerRead) return false;
+    // Deflate packs at most 1032 bytes into one: a picture larger than that
+    // (filter bytes included) is not what the file holds.
+    const int channels = fileType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : fileType == PNG_COLOR_TYPE_RGB ? 3
+                         : fileType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const uint64_t fileRowBytes = (uint64_t{width} * channels * fileDepth + 7) / 8 + 1;
+    if (fileRowBytes * height > uint64_t{data.size()} * 1032 + 1024) return false;
 
     const bool paletted = fileType == PNG_COLOR_TYPE_PALETTE;
     const bool colour = (fileType & PNG_COLOR_MASK_COLOR) && !paletted;

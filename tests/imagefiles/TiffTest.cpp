@@ -103,6 +103,19 @@ TEST(Tiff, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
                       0x02, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0,          // BitsPerSample
                       0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,          // Photometric
                       0, 0, 0, 0});
+    // 130 bytes of fax data claiming 2067 x 65389 pixels: libtiff would decode
+    // them into a full page.
+    broken.push_back({
+        0x49, 0x49, 0x2a, 0x00, 0x14, 0x00, 0x00, 0x00, 0xe0, 0xa0, 0xa1, 0x41, 0x41, 0x42, 0x85, 0x5f,
+        0x00, 0x10, 0x01, 0x00, 0x09, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x08,
+        0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x6d, 0xff, 0xff, 0xff, 0x02, 0x01,
+        0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00,
+        0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
+        0x00, 0x20, 0x11, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x03, 0x00, 0x01,
+        0x00, 0x00, 0x00, 0x0d, 0x00, 0x00, 0x00, 0x17, 0x01, 0x00, 0xa5, 0x01, 0x00, 0x00, 0x00, 0x0d,
+        0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00
+    });
     for (size_t i = 0; i < broken.size(); ++i) {
         SCOPED_TRACE(i);
         CImage target = MakePicture(3, 2, 8);
@@ -113,7 +126,85 @@ TEST(Tiff, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
     }
 }
 
+// A 12 x 5 4-bit palette file whose colour map holds 8-bit values, as some
+// writers store them; pixel (x, y) is index (x + y) % 4.
+std::vector<uint8_t> EightBitColourMapTiff() {
+    std::vector<uint8_t> f = {0x49, 0x49, 0x2A, 0, 8, 0, 0, 0, 10, 0};
+    auto put16 = [&](uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag), put16(type), put32(count), put32(value);
+    };
+    entry(256, 3, 1, 12), entry(257, 3, 1, 5), entry(258, 3, 1, 4), entry(259, 3, 1, 1), entry(262, 3, 1, 3);
+    entry(273, 4, 1, 230), entry(277, 3, 1, 1), entry(278, 4, 1, 5), entry(279, 4, 1, 30), entry(320, 3, 48, 134);
+    put32(0);
+    for (auto channel : {&RgbQuad::red, &RgbQuad::green, &RgbQuad::blue})
+        for (int i = 0; i < 16; ++i) put16(i < 4 ? kColours[static_cast<size_t>(i)].*channel : 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 12; x += 2) f.push_back(uint8_t(((x + y) % 4) << 4 | ((x + 1 + y) % 4)));
+    return f;
+}
+
+TEST(Tiff, ColourMapsInEightBitUnitsReadAsTheyStand) {
+    const auto file = EightBitColourMapTiff();
+    ASSERT_EQ(file.size(), 260u);
+    CImage image;
+    ASSERT_TRUE(ReadTiff(file, image));
+    ASSERT_EQ(image.GetBitCount(), 4);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const RgbQuad& c = kColours[static_cast<size_t>((x + y) % 4)];
+            EXPECT_EQ(testing::ShownColour(image, x, y), c.red | c.green << 8 | c.blue << 16u);
+        }
+}
+
 // --- real peers ---------------------------------------------------------------
+
+TEST(TiffPeers, LargeStripedAndReorientedFilesLoad) {
+    if (!testing::HavePeer("/usr/bin/tiffcp") || !testing::HavePeer("/usr/bin/tiffset")) GTEST_SKIP();
+    // Wide enough that the RGBA reader goes through several bands of strips.
+    const CImage image = MakePicture(1500, 1500, 24);
+    ScratchFile plain(".tif");
+    ASSERT_TRUE(testing::SaveTiff(image, 0, plain.path()));
+    struct Case {
+        const char* name;
+        std::string options;
+        int tolerance;
+        bool storedFromBottom;
+    };
+    const Case cases[] = {{"LZW, 8 rows per strip", "-c lzw -r 8", 0, false},
+                          {"YCbCr JPEG, 16 rows per strip", "-c jpeg:95 -r 16", 10, false},
+                          {"tiles of 64", "-c zip -t -w 64 -l 64", 0, false},
+                          {"8 rows per strip, stored bottom row first", "-r 8", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFile file(".tif");
+        ASSERT_TRUE(testing::Run("/usr/bin/tiffcp " + c.options + " " + plain.path() + " " + file.path()));
+        if (c.storedFromBottom) {
+            ASSERT_TRUE(testing::Run("/usr/bin/tiffset -s 274 4 " + file.path()));
+        }
+        auto back = LoadWith(ReadTiff, file.path());
+        ASSERT_TRUE(back);
+        if (!c.storedFromBottom) {
+            EXPECT_LE(testing::MaxChannelDifference(image, *back), c.tolerance);
+            continue;
+        }
+        for (int32_t y = 0; y < 1500; ++y)
+            for (int32_t x = 0; x < 1500; x += 7)
+                ASSERT_EQ(testing::ShownColour(*back, x, y), testing::ShownColour(image, x, 1499 - y)) << y;
+    }
+
+    // Stored bottom row first: shown upside down relative to the stored rows.
+    const CImage small = MakePicture(31, 17, 24);
+    ScratchFile flipped(".tif");
+    ASSERT_TRUE(testing::SaveTiff(small, 2, flipped.path()));
+    ASSERT_TRUE(testing::Run("/usr/bin/tiffset -s 274 4 " + flipped.path()));
+    auto back = LoadWith(ReadTiff, flipped.path());
+    ASSERT_TRUE(back);
+    for (int32_t y = 0; y < 17; ++y)
+        for (int32_t x = 0; x < 31; ++x) ASSERT_EQ(testing::ShownColour(*back, x, y), testing::ShownColour(small, x, 16 - y));
+}
+
 
 TEST(TiffPeers, TagsAsLibtiffToolsSeeThem) {
     if (!testing::HavePeer(testing::kTiffDump) || !testing::HavePeer(testing::kTiffInfo)) GTEST_SKIP();

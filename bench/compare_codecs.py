@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Times our JPEG, TIFF and PNG writers and readers against Pillow on the same
+300 dpi A4 picture and settings, and prints the ratio (ours / Pillow). Both
+sides are timed in CPU time, the best of `repeats` runs, so that a busy
+machine does not skew the ratio.
+
+Usage: bench/compare_codecs.py BUILD_DIR [repeats]
+The target is a ratio of at most 1.2 for every row.
+"""
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+build = sys.argv[1]
+repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 2
+binary = os.path.join(build, "bin", "bench_codecs")
+W, H = 2480, 3508
+
+with tempfile.TemporaryDirectory() as work:
+    raw = os.path.join(work, "scan.rgb")
+    subprocess.check_call([binary, "--dump-picture=" + raw])
+    colour = Image.frombytes("RGB", (W, H), open(raw, "rb").read())
+grey = colour.convert("L")
+bilevel = grey.point(lambda v: 255 if v >= 128 else 0).convert("1", dither=Image.Dither.NONE)
+pictures = {24: colour, 8: grey, 1: bilevel}
+
+TIFF_COMPRESSIONS = {0: None, 1: "packbits", 2: "tiff_lzw", 3: "jpeg", 4: "group3", 5: "group4"}
+
+
+def pillow_options(fmt, param):
+    if fmt == 5:
+        return "JPEG", {"quality": param, "optimize": True}
+    if fmt == 6:
+        return "TIFF", {"compression": TIFF_COMPRESSIONS[param], "dpi": (300, 300)}
+    return "PNG", {"compress_level": 9, "dpi": (300, 300)}
+
+
+def best_time(action):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.process_time()
+        action()
+        best = min(best, time.process_time() - start)
+    return best * 1000.0
+
+
+result = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repeats}",
+                         "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
+ours = {}
+for entry in json.loads(result.stdout)["benchmarks"]:
+    if entry.get("aggregate_name") == "mean":
+        ours[entry["run_name"]] = entry["cpu_time"]
+
+print(f"{'operation':<34}{'ours ms':>10}{'Pillow ms':>11}{'ratio':>8}")
+worst = 0.0
+for name in sorted(ours, key=lambda n: (n.split("/")[0], n)):
+    kind, fmt, param, bits = name.split("/")[:4]
+    fmt, param, bits = int(fmt.split(":")[1]), int(param.split(":")[1]), int(bits.split(":")[1])
+    pillow_format, options = pillow_options(fmt, param)
+    picture = pictures[bits]
+    buffer = io.BytesIO()
+    picture.save(buffer, pillow_format, **options)
+    encoded = buffer.getvalue()
+    if kind == "BM_Save":
+        theirs = best_time(lambda: picture.save(io.BytesIO(), pillow_format, **options))
+    else:
+        theirs = best_time(lambda: Image.open(io.BytesIO(encoded)).load())
+    ratio = ours[name] / theirs
+    worst = max(worst, ratio)
+    flag = "" if ratio <= 1.2 else "  <-- above 1.2"
+    print(f"{name:<34}{ours[name]:>10.1f}{theirs:>11.1f}{ratio:>8.2f}{flag}")
+print(f"worst ratio {worst:.2f}")
+sys.exit(0 if worst <= 1.2 else 1)
