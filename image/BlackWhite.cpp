@@ -1,5 +1,7 @@
 #include "image/BlackWhite.h"
 
+#include <vector>
+
 #include "image/GreyRow.h"
 
 namespace vlx {
@@ -33,20 +35,26 @@ bool QuantizeBlackWhite(CImage& image, int dither) {
     palette[0] = RgbQuad{0, 0, 0, 0};
     palette[1] = RgbQuad{255, 255, 255, 255};
 
-    uint8_t* src = image.GetDib() + layout->bitsOffset;
+    // The grey picture is only read here, so its values go straight to the
+    // threshold rather than back into a block about to be freed.
+    const uint8_t* src = image.GetDib() + layout->bitsOffset;
     uint8_t* dst = block.data() + outLayout->bitsOffset;
+    std::vector<uint8_t> grey(static_cast<size_t>(layout->width) + 8);
     for (int32_t y = 0; y < layout->height; ++y) {
         uint8_t* out = dst + outLayout->stride * static_cast<size_t>(y);
-        uint8_t* in = src + layout->stride * static_cast<size_t>(y);
-        if (dither == 1) {
-            const uint8_t* matrix = kOrderedDither[y & 7];
-            GreyRow24(in, layout->width, [&](int32_t x, uint8_t v) {
-                if (matrix[x & 7] < v) out[x >> 3] = static_cast<uint8_t>(out[x >> 3] | (0x80u >> (x & 7)));
-            });
-        } else {
-            GreyRow24(in, layout->width, [&](int32_t x, uint8_t v) {
-                out[x >> 3] = static_cast<uint8_t>(out[x >> 3] | ((v & 0x80u) >> (x & 7)));
-            });
+        GreyValues24(src + layout->stride * static_cast<size_t>(y), layout->width, grey.data());
+        // Whole bytes of 8 pixels; `grey` stays 0 past the width, which
+        // leaves the padding bits of the last byte 0.
+        const uint8_t* matrix = kOrderedDither[y & 7];
+        for (int32_t x = 0; x < layout->width; x += 8) {
+            const uint8_t* v = grey.data() + x;
+            uint32_t byte = 0;
+            if (dither == 1) {
+                for (int i = 0; i < 8; ++i) byte |= static_cast<uint32_t>(matrix[i] < v[i]) << (7 - i);
+            } else {
+                for (int i = 0; i < 8; ++i) byte |= static_cast<uint32_t>(v[i] >> 7) << (7 - i);
+            }
+            out[x >> 3] = static_cast<uint8_t>(byte);
         }
     }
     image.SetTransparentWord(GreyTransparentWord(image.GetTransparentWord()));

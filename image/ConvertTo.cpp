@@ -124,8 +124,9 @@ MemoryBlock RebuildAs24(const uint8_t* dib, const DibLayout& layout) {
 }
 
 // Turns a 24-bit picture grey and packs it to 8 bits with the grey ramp, the
-// pixels taking their blue byte, in one pass. Nothing is touched when the
-// block cannot be had.
+// pixels taking their blue byte, in one pass that writes the grey values
+// straight to the new block. Nothing is touched when the block cannot be
+// had.
 MemoryBlock GreyAndPack(CImage& image, const DibLayout& layout) {
     const auto out = ComputeDibLayout(layout.width, layout.height, 8, 256);
     MemoryBlock block = out ? MemoryBlock::Allocate(out->totalBytes) : MemoryBlock{};
@@ -140,13 +141,10 @@ MemoryBlock GreyAndPack(CImage& image, const DibLayout& layout) {
         const uint8_t v = static_cast<uint8_t>(i);
         palette[i] = RgbQuad{v, v, v, 0};
     }
-    uint8_t* src = image.GetDib() + layout.bitsOffset;
+    const uint8_t* src = image.GetDib() + layout.bitsOffset;
     uint8_t* dst = block.data() + out->bitsOffset;
-    for (int32_t y = 0; y < layout.height; ++y) {
-        uint8_t* o = dst + out->stride * static_cast<size_t>(y);
-        GreyRow24(src + layout.stride * static_cast<size_t>(y), layout.width,
-                  [o](int32_t x, uint8_t v) { o[x] = v; });
-    }
+    for (int32_t y = 0; y < layout.height; ++y)
+        GreyValues24(src + layout.stride * static_cast<size_t>(y), layout.width, dst + out->stride * static_cast<size_t>(y));
     image.SetTransparentWord(GreyTransparentWord(image.GetTransparentWord()));
     return block;
 }

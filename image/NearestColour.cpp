@@ -28,8 +28,9 @@ inline void Span(int v, int lo, int& near, int& far) {
 
 }  // namespace
 
-uint32_t NearestColour::FillCell(uint32_t cell) {
-    const uint32_t r = (cell & 63) << 2, g = ((cell >> 6) & 63) << 2, b = (cell >> 12) << 2;
+// The subtree searched for a colour: that of the parent of the deepest node
+// its bits 7 down to 1 reach.
+const SearchNode& NearestColour::Scope(uint32_t r, uint32_t g, uint32_t b) const {
     uint32_t node = 0;
     for (int bit = 7; bit >= 1; --bit) {
         const uint32_t ci = ((r >> bit) & 1) * 4 + ((g >> bit) & 1) * 2 + ((b >> bit) & 1);
@@ -37,7 +38,30 @@ uint32_t NearestColour::FillCell(uint32_t cell) {
         if (c == 0) break;
         node = c;
     }
-    const SearchNode& scope = tree_[tree_[node].parent];
+    return tree_[tree_[node].parent];
+}
+
+uint8_t NearestColour::Search(uint32_t r, uint32_t g, uint32_t b) const {
+    const SearchNode& scope = Scope(r, g, b);
+    uint32_t best = 196608;
+    uint32_t index = scope.first;
+    for (uint32_t i = scope.first; i < scope.last; ++i) {
+        const int dr = static_cast<int>(r) - red_[i];
+        const int dg = static_cast<int>(g) - green_[i];
+        const int db = static_cast<int>(b) - blue_[i];
+        const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+        if (d < best) {
+            best = d;
+            index = i;
+            if (d == 0) break;
+        }
+    }
+    return static_cast<uint8_t>(index);
+}
+
+uint32_t NearestColour::FillCell(uint32_t cell) {
+    const uint32_t r = (cell & 63) << 2, g = ((cell >> 6) & 63) << 2, b = (cell >> 12) << 2;
+    const SearchNode& scope = Scope(r, g, b);
 
     int bound = 196608;
     for (uint32_t i = scope.first; i < scope.last; ++i) {

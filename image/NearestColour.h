@@ -46,6 +46,10 @@ public:
         return index;
     }
 
+    // The same answer without the per-cell candidates: for colours looked
+    // up once each, as the dithering cache does.
+    uint8_t Search(uint32_t r, uint32_t g, uint32_t b) const;
+
     // The cell of a colour: 6 bits per channel, blue highest.
     static uint32_t CellKey(uint32_t r, uint32_t g, uint32_t b) {
         return ((b >> 2) << 12) | ((g >> 2) << 6) | (r >> 2);
@@ -54,6 +58,7 @@ public:
 private:
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
     uint32_t FillCell(uint32_t cell);
+    const SearchNode& Scope(uint32_t r, uint32_t g, uint32_t b) const;
 
     std::vector<SearchNode> tree_;
     int red_[256] = {}, green_[256] = {}, blue_[256] = {};
