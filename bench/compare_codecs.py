@@ -4,7 +4,7 @@
 sides are timed in CPU time, the best of `repeats` runs, so that a busy
 machine does not skew the ratio.
 
-Usage: bench/compare_codecs.py BUILD_DIR [repeats]
+Usage: bench/compare_codecs.py BUILD_DIR [repeats] [benchmark filter]
 The target is a ratio of at most 1.2 for every row.
 """
 import io
@@ -19,6 +19,7 @@ from PIL import Image
 
 build = sys.argv[1]
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 2
+only = sys.argv[3] if len(sys.argv) > 3 else "."
 binary = os.path.join(build, "bin", "bench_codecs")
 W, H = 2480, 3508
 
@@ -51,11 +52,12 @@ def best_time(action):
 
 
 result = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repeats}",
-                         "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
+                         f"--benchmark_filter={only}"], check=True, capture_output=True, text=True)
 ours = {}
 for entry in json.loads(result.stdout)["benchmarks"]:
-    if entry.get("aggregate_name") == "mean":
-        ours[entry["run_name"]] = entry["cpu_time"]
+    if entry.get("run_type") == "iteration":
+        name = entry["run_name"]
+        ours[name] = min(ours.get(name, float("inf")), entry["cpu_time"])
 
 print(f"{'operation':<34}{'ours ms':>10}{'Pillow ms':>11}{'ratio':>8}")
 worst = 0.0

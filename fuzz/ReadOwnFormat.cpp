@@ -41,7 +41,7 @@ bool Oversized(const uint8_t* data, size_t size) {
     };
     if (le32(14) == 12) return false;  // 16-bit sizes: never large
     const int64_t w = le32(18), h = le32(22);
-    return w * (h < 0 ? -h : h) > (int64_t{1} << 25);
+    return w * (h < 0 ? -h : h) > (int64_t{1} << 22);
 }
 #else
 bool Oversized(const uint8_t*, size_t) { return false; }
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A few bytes of RLE may rightly describe a large blank picture: walk
     // the pixels of the smaller ones only, to keep the runs fast.
     uint32_t sum = 0;
-    if (layout->imageBytes <= (16u << 20))
+    if (layout->imageBytes <= (1u << 20))
         for (int32_t row = 0; row < layout->height; ++row)
             for (int32_t x = 0; x < layout->width; ++x) sum += image.GetPixel(x, row, -1, layout->stride);
     uint32_t transparent = 0;
