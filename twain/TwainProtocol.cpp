@@ -1,5 +1,6 @@
 #include "twain/TwainProtocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,30 @@ TwFix32 ToFix32(double value) {
 }
 
 double FromFix32(TwFix32 value) { return value.whole + value.frac / 65536.0; }
+
+void SetProtocolString(char* field, size_t fieldSize, const char* text) {
+    if (fieldSize == 0) return;
+    std::memset(field, 0, fieldSize);
+    const size_t length = std::min(std::strlen(text), fieldSize - 1);
+    std::memcpy(field, text, length);
+}
+
+TwIdentity MakeIdentity(const char* versionInfo, const char* manufacturer,
+                        const char* productFamily, const char* productName) {
+    TwIdentity id{};
+    id.version.majorNum = 1;
+    id.version.minorNum = 0;
+    id.version.language = tw::TWLG_USA;
+    id.version.country = tw::TWCY_USA;
+    SetProtocolString(id.version.info, sizeof id.version.info, versionInfo);
+    id.protocolMajor = 1;
+    id.protocolMinor = 6;
+    id.supportedGroups = tw::DG_SUPPORTED;
+    SetProtocolString(id.manufacturer, sizeof id.manufacturer, manufacturer);
+    SetProtocolString(id.productFamily, sizeof id.productFamily, productFamily);
+    SetProtocolString(id.productName, sizeof id.productName, productName);
+    return id;
+}
 
 uint32_t Fix32Bits(TwFix32 value) {
     uint32_t bits;

@@ -282,6 +282,15 @@ double FromFix32(TwFix32 value);
 uint32_t Fix32Bits(TwFix32 value);
 TwFix32 Fix32FromBits(uint32_t bits);
 
+// Copies `text` into a fixed-size protocol string field, cut to fit, the
+// rest of the field zeroed.
+void SetProtocolString(char* field, size_t fieldSize, const char* text);
+
+// An identity speaking protocol 1.6 with every data group, version 1.0 in
+// US English, carrying the given names.
+TwIdentity MakeIdentity(const char* versionInfo, const char* manufacturer,
+                        const char* productFamily, const char* productName);
+
 // Entry points of the manager and of a source module.
 using DsmEntryProc = uint16_t (*)(TwIdentity* origin, TwIdentity* dest, uint32_t group,
                                   uint16_t dataType, uint16_t message, TwMemRef data);

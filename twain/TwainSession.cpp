@@ -8,11 +8,6 @@ namespace vlx {
 
 namespace {
 
-void CopyName(char* field, size_t fieldSize, const char* text) {
-    std::memset(field, 0, fieldSize);
-    std::strncpy(field, text, fieldSize - 1);
-}
-
 std::string ManagerPath() {
     const char* env = std::getenv(kTwainManagerEnv);
     if (env && *env) return env;
@@ -27,20 +22,8 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-TwainSession::TwainSession() {
-    appIdentity_.id = 0;
-    appIdentity_.version.majorNum = 1;
-    appIdentity_.version.minorNum = 0;
-    appIdentity_.version.language = tw::TWLG_USA;
-    appIdentity_.version.country = tw::TWCY_USA;
-    CopyName(appIdentity_.version.info, sizeof appIdentity_.version.info, "Vellumix");
-    appIdentity_.protocolMajor = 1;
-    appIdentity_.protocolMinor = 6;
-    appIdentity_.supportedGroups = tw::DG_SUPPORTED;
-    CopyName(appIdentity_.manufacturer, sizeof appIdentity_.manufacturer, "Vellumix");
-    CopyName(appIdentity_.productFamily, sizeof appIdentity_.productFamily, "Holvarine");
-    CopyName(appIdentity_.productName, sizeof appIdentity_.productName, "Vellumix");
-}
+TwainSession::TwainSession()
+    : appIdentity_(MakeIdentity("Vellumix", "Vellumix", "Holvarine", "Vellumix")) {}
 
 TwainSession::~TwainSession() { DropToState(kStateNoManager); }
 
@@ -169,7 +152,7 @@ bool TwainSession::OpenSource(const std::string& productName) {
         productName.size() >= sizeof sourceIdentity_.productName)
         return false;
     sourceIdentity_ = TwIdentity{};
-    CopyName(sourceIdentity_.productName, sizeof sourceIdentity_.productName, productName.c_str());
+    SetProtocolString(sourceIdentity_.productName, sizeof sourceIdentity_.productName, productName.c_str());
     Call(tw::DG_CONTROL, tw::DAT_IDENTITY, tw::MSG_OPENDS, &sourceIdentity_);
     return state_ == kStateSourceOpen;
 }

@@ -15,27 +15,11 @@ namespace {
 
 constexpr double kFrameSlack = 0.0002;  // inches: fixed-point rounding
 
-void SetName(char* field, size_t size, const char* text) {
-    std::memset(field, 0, size);
-    std::strncpy(field, text, size - 1);
-}
-
 }  // namespace
 
 TwIdentity FlatbedIdentity() {
-    TwIdentity id{};
-    id.version.majorNum = 1;
-    id.version.minorNum = 0;
-    id.version.language = tw::TWLG_USA;
-    id.version.country = tw::TWCY_USA;
-    SetName(id.version.info, sizeof id.version.info, "Vellumix virtual flatbed 1.0");
-    id.protocolMajor = 1;
-    id.protocolMinor = 6;
-    id.supportedGroups = tw::DG_SUPPORTED;
-    SetName(id.manufacturer, sizeof id.manufacturer, "Holvarine Labs");
-    SetName(id.productFamily, sizeof id.productFamily, "Vellumix");
-    SetName(id.productName, sizeof id.productName, "Vellumix Virtual Flatbed");
-    return id;
+    return MakeIdentity("Vellumix virtual flatbed 1.0", "Holvarine Labs", "Vellumix",
+                        "Vellumix Virtual Flatbed");
 }
 
 FlatbedSource::FlatbedSource(FlatbedConfig config, std::shared_ptr<const BedPicture> picture)
