@@ -1,6 +1,7 @@
 #include "image/HilbertDither.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Built with -ffp-contract=off: the weighted sums must round the same way on
@@ -67,10 +68,11 @@ public:
         }
         for (int i = 0; i < 16; ++i) weight_[i] /= sum;
         ratio_ = weight_[14] / weight_[15];
-        leaving_ = weight_[0] * ratio_;
+        const double leaving = weight_[0] * ratio_;  // the oldest entry's weight one step on
         for (int e = -255; e <= 255; ++e) {
             // The newest entry's products, the same doubles as weight * error.
             newestProduct_[e + 255] = weight_[15] * static_cast<double>(e);
+            leavingProduct_[e + 255] = leaving * static_cast<double>(e);
             int same[16];
             for (int& v : same) v = e;
             uniformCorrection_[e + 255] = ExactSum(same);
@@ -189,17 +191,29 @@ private:
     // consecutive weights, takes out the entry that leaves and adds the
     // newest. It follows the exact sum within about 1e-11 (its drift is
     // multiplied by 0.69 at every step), and so truncates the same way
-    // unless it lies within kSlack of a nonzero integer. Those pixels take
-    // the exact sum: mostly queues of one repeated error (a channel clipped
-    // at 0 or 255), whose sums are tabled.
-    static constexpr double kSlack = 1.0 / (1 << 24);
+    // unless it lies within 2^-25 of an integer: adding kRounder rounds it
+    // to a multiple of 2^-24, and those are the sums whose low 24 bits come
+    // out zero.
+    static constexpr double kRounder = 3.0 * (1 << 27);
+    static constexpr uint64_t kFraction = (uint64_t{1} << 24) - 1;
 
-    static bool NearStep(double s, int t) {
-        const double f = std::fabs(s - t);
-        return f > 1 - kSlack || (f < kSlack && t != 0);
+    static uint64_t DoubleBits(double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
     }
 
-    int ExactCorrection(const int* queue) const {
+    // The correction of a channel whose running sum `s` lies near an
+    // integer k (`rounded` = s + kRounder). The sum truncates to one of the
+    // two values around k; when both give the same clamped colour either
+    // will do (a channel clipped at 0 or 255 keeps coming here with a queue
+    // of one repeated error). Otherwise the exact sum decides.
+    int Settle(double s, double rounded, int pixel, const int* queue) const {
+        const int t = static_cast<int>(s);
+        if (DoubleBits(rounded) & kFraction) return t;
+        const int k = static_cast<int>(rounded - kRounder);
+        const int low = k > 0 ? k - 1 : k, high = k < 0 ? k + 1 : k;
+        if (Clamp(pixel + low) == Clamp(pixel + high)) return low;
         bool uniform = true;
         for (int i = 1; i < 16; ++i) uniform &= queue[i] == queue[0];
         return uniform ? uniformCorrection_[queue[0] + 255] : ExactSum(queue);
@@ -217,12 +231,14 @@ private:
         double sr = running_[0], sg = running_[1], sb = running_[2];
         for (size_t n = 0; n < count; ++n) {
             const uint8_t* p = src_ + srcBase + visits[n].src;
+            const double mr = sr + kRounder, mg = sg + kRounder, mb = sb + kRounder;
             int tr = static_cast<int>(sr), tg = static_cast<int>(sg), tb = static_cast<int>(sb);
-            const bool nr = NearStep(sr, tr), ng = NearStep(sg, tg), nb = NearStep(sb, tb);
-            if (__builtin_expect(nr | ng | nb, 0)) {
-                if (nr) tr = ExactCorrection(qr + head);
-                if (ng) tg = ExactCorrection(qg + head);
-                if (nb) tb = ExactCorrection(qb + head);
+            if (__builtin_expect(((DoubleBits(mr) & kFraction) == 0) | ((DoubleBits(mg) & kFraction) == 0) |
+                                     ((DoubleBits(mb) & kFraction) == 0),
+                                 0)) {
+                tr = Settle(sr, mr, p[2], qr + head);
+                tg = Settle(sg, mg, p[1], qg + head);
+                tb = Settle(sb, mb, p[0], qb + head);
             }
             const int r = Clamp(p[2] + tr);
             const int g = Clamp(p[1] + tg);
@@ -240,9 +256,9 @@ private:
             qg[head] = qg[head + 16] = eg;
             qb[head] = qb[head + 16] = eb;
             head = (head + 1) & 15;
-            sr = (sr * ratio_ - leaving_ * oldR) + newestProduct_[er + 255];
-            sg = (sg * ratio_ - leaving_ * oldG) + newestProduct_[eg + 255];
-            sb = (sb * ratio_ - leaving_ * oldB) + newestProduct_[eb + 255];
+            sr = (sr * ratio_ - leavingProduct_[oldR + 255]) + newestProduct_[er + 255];
+            sg = (sg * ratio_ - leavingProduct_[oldG + 255]) + newestProduct_[eg + 255];
+            sb = (sb * ratio_ - leavingProduct_[oldB + 255]) + newestProduct_[eb + 255];
         }
         head_ = head;
         running_[0] = sr, running_[1] = sg, running_[2] = sb;
@@ -260,13 +276,13 @@ private:
     int64_t tileEnd_[4][2];
     double weight_[16];
     double newestProduct_[511];
+    double leavingProduct_[511];
     int uniformCorrection_[511];
     int paletteRed_[256] = {}, paletteGreen_[256] = {}, paletteBlue_[256] = {};
     int queue_[3][32] = {};  // errors per channel, oldest at head_
     int head_ = 0;
     double running_[3] = {0, 0, 0};
     double ratio_ = 0;    // weight[14] / weight[15]
-    double leaving_ = 0;  // the weight the oldest entry would take next
 };
 
 }  // namespace
