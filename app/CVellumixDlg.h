@@ -44,7 +44,7 @@ struct PanelContext {
     // The keyboard modifiers held right now; empty: asked from the desktop.
     std::function<Qt::KeyboardModifiers()> heldModifiers{};
     // Runs the source configuration sheet for a product; true when it ended
-    // with OK. Empty: the command shows nothing for a selected source.
+    // with OK. Empty: the sheet of dialogs/ runs.
     std::function<bool(QWidget* parent, const std::string& productName)> configureSource{};
 };
 

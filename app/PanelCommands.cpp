@@ -11,6 +11,7 @@
 #include "app/PanelMenus.h"
 #include "app/PanelRules.h"
 #include "app/ShowHelp.h"
+#include "dialogs/SourceConfigSheet.h"
 #include "platform/UserDialogs.h"
 #include "resources/qt/QtResources.h"
 
@@ -225,7 +226,11 @@ void CVellumixDlg::ConfigureSource() {
         ShowMessage(1021);
         return;
     }
-    if (!context_.configureSource || !context_.configureSource(this, caps_.productName)) return;
+    const bool ok = context_.configureSource
+                        ? context_.configureSource(this, caps_.productName)
+                        : RunSourceConfigSheet(this, context_.store, context_.resources,
+                                               caps_.productName, context_.help);
+    if (!ok) return;
     // The source is probed again with its new settings.
     if (session_.GetState() >= kStateSourceOpen) {
         ProbeSource();
