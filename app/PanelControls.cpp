@@ -99,7 +99,7 @@ void BuildImageGroup(PanelControls& c, QWidget* panel, QBoxLayout* layout,
     auto* group = new QGroupBox(res.Dialog(102, "image"), panel);
     auto* grid = new QGridLayout(group);
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(6);
 
     c.imageType = Named(new QComboBox(group), 1000);
     for (int i = 0; i < 6; ++i) c.imageType->addItem(res.Dialog(102, "1000." + std::to_string(i)));

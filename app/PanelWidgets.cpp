@@ -1,5 +1,6 @@
 #include "app/PanelWidgets.h"
 
+#include <QFocusEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,7 +15,8 @@ void PanelEdit::focusInEvent(QFocusEvent* event) {
 
 void PanelEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    emit left();
+    // A menu opening over the panel does not take the user out of the edit.
+    if (event->reason() != Qt::PopupFocusReason) emit left();
 }
 
 UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent) {

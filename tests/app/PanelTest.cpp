@@ -24,6 +24,8 @@
 #include "app/PanelRules.h"
 #include "app/PanelWidgets.h"
 #include "app/ShowHelp.h"
+#include "dialogs/SourceConfigSheet.h"
+#include "dialogs/SourcePropPage.h"
 #include "platform/PackedBitmap.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserDialogs.h"
@@ -60,14 +62,16 @@ struct Panel {
     bool configured = false;
 
     explicit Panel(bool manager = true,
-                   std::function<void(MemorySettingsStore&)> settings = {}) {
+                   std::function<void(MemorySettingsStore&)> settings = {},
+                   bool realSheet = false) {
         qputenv("VELLUMIX_TWAIN_DSM", manager ? (kProgramDir + "/libvellumix_twaindsm.so").toLocal8Bit()
                                               : QByteArray("/nonexistent/libvellumix_twaindsm.so"));
         store.SetInt("Settings", "FirstTimeUse", 0);
         store.SetInt("Settings", "CheckNewVersion", 0);
         if (settings) settings(store);
         PanelContext context{store, dialogs, resources, help};
-        context.configureSource = [this](QWidget*, const std::string&) { return configured; };
+        if (!realSheet)
+            context.configureSource = [this](QWidget*, const std::string&) { return configured; };
         dlg = std::make_unique<CVellumixDlg>(std::move(context));
         dlg->Hooks().displayPipeline = [this] { ++pipelineRuns; };
         dlg->show();
@@ -386,6 +390,14 @@ void PanelTest::sizeArrows() {
         QCOMPARE(p.Text(1007), c.up);
         QCOMPARE(p.dlg->Scan().selection.right, c.right);
     }
+    // Entering a size edit selects its text, ready to be typed over.
+    {
+        Panel p;
+        p.SetPreview(400, 400, Rect{100, 100, 200, 200});
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(p.Control<QLineEdit>(1019), &in);
+        QTRY_COMPARE(p.Control<QLineEdit>(1019)->selectedText(), QStringLiteral("1.00"));
+    }
     // Down stops at zero; a size past the image is put back.
     Panel p;
     p.SetPreview(400, 400, Rect{0, 0, 0, 0});
@@ -608,6 +620,24 @@ void PanelTest::configureSource() {
         QVERIFY(p.dlg->Caps().valid);
         QCOMPARE(p.Text(1027), QStringLiteral("Vellumix Virtual Flatbed"));
     }
+    // The sheet itself: the values accepted there reach the next probe.
+    Panel p(true, {}, true);
+    QCOMPARE(p.dlg->Caps().xMax, 1200);
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<SourceConfigSheet*>(QApplication::activeModalWidget());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Configuration de la source"));
+        sheet->ShowPage(1);  // "Résolutions": a manual horizontal range
+        auto* page = sheet->Page(1);
+        page->findChild<QCheckBox*>("1100")->setChecked(true);
+        page->findChild<QLineEdit*>("1102")->setText("200");
+        page->findChild<QLineEdit*>("1101")->setText("800");
+        sheet->accept();
+    });
+    p.Choose(32788);
+    QVERIFY(p.dlg->Caps().valid);
+    QCOMPARE(p.dlg->Caps().xMin, 200);
+    QCOMPARE(p.dlg->Caps().xMax, 800);
 }
 
 void PanelTest::imageBufferDialog() {
