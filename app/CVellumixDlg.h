@@ -152,6 +152,8 @@ private:
 
     // Commands (PanelCommands.cpp).
     void RunHook(const PanelHooks::Command& hook);
+    // The preview window draws the preview image and the selection anew.
+    void RepaintPreview();
     void ToggleOption(int id);
     void SelectSource();
     void ConfigureSource();

@@ -49,6 +49,10 @@ void CVellumixDlg::RunHook(const PanelHooks::Command& hook) {
     if (hook) hook();
 }
 
+void CVellumixDlg::RepaintPreview() {
+    if (preview_) preview_->update();
+}
+
 void CVellumixDlg::ShowMessage(int stringId, bool question) {
     MessageRequest request;
     request.text = context_.resources.String(stringId).toStdString();
@@ -173,7 +177,7 @@ void CVellumixDlg::OnCommand(int id) {
         case 32807:
             scan_.selection = Rect{};
             RecomputeSizes();
-            RunHook(hooks_.repaintPreview);
+            RepaintPreview();
             break;
         case 32804:
             // The window manager moves the window with the pointer and keys.
@@ -203,8 +207,7 @@ void CVellumixDlg::EmptyImages() {
     scan_.views.Empty();
     scan_.EmptyPreview();
     SetLocked(false);
-    RunHook(hooks_.repaintPreview);
-    if (preview_) preview_->update();
+    RepaintPreview();
 }
 
 void CVellumixDlg::SelectSource() {

@@ -22,8 +22,6 @@ struct PanelHooks {
     // The rotation option has changed to the given value: the selection
     // moves with the picture and the preview is rebuilt.
     std::function<void(int rotation)> rotationChange;
-    // Repaints the preview window's picture and frame.
-    Command repaintPreview;
 
     // Source report, printing and the image stack.
     Command sourceInformation;  // 32772

@@ -115,7 +115,7 @@ bool CVellumixDlg::ApplyTypedSize() {
         return false;
     scan_.selection.right = scan_.selection.left + w;
     scan_.selection.bottom = scan_.selection.top + h;
-    RunHook(hooks_.repaintPreview);
+    RepaintPreview();
     UpdateDestinationSizes();
     UpdateMemorySize();
     UpdateButtons();
@@ -133,7 +133,7 @@ void CVellumixDlg::OnSizeLeft(bool width) {
             scan_.selection.bottom = scan_.previewImage.GetHeight() - 1;
     }
     RecomputeSizes();
-    RunHook(hooks_.repaintPreview);
+    RepaintPreview();
 }
 
 void CVellumixDlg::OnResolutionChanged(bool x) {
@@ -156,7 +156,7 @@ void CVellumixDlg::OnResolutionLeft(bool x) {
     if (scan_.HasPreview() && !ApplyTypedSize()) {
         scan_.selection.right = scan_.previewImage.GetWidth() - 1;
         RecomputeSizes();
-        RunHook(hooks_.repaintPreview);
+        RepaintPreview();
     }
 }
 
