@@ -65,7 +65,7 @@ public:
     CPreviewDlg* Preview() const { return preview_; }
     // True when the start found the automatic update check due.
     bool UpdateCheckDue() const { return updateCheckDue_; }
-    // Whether the start left a valid current source.
+    // Whether there is a valid current source (after the start or a change).
     bool SourceValid() const { return sourceValid_; }
     TwainSession& Session() { return session_; }
     const SourceCaps& Caps() const { return caps_; }
