@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "platform/PackedBitmap.h"
 
@@ -22,6 +23,31 @@ uint8_t High(const uint8_t* samples, size_t index) {
 }
 
 bool Bit(const uint8_t* bits, size_t index) { return (bits[index >> 3] >> (7 - (index & 7))) & 1; }
+
+#if defined(__x86_64__)
+#define VLX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VLX_VECTOR_CLONES
+#endif
+
+// RGB to BGR, the bulk of every colour scan: kept apart, with its buffers
+// declared distinct, so that the compiler vectorises it.
+VLX_VECTOR_CLONES void SwapRedBlue(const uint8_t* __restrict in, uint8_t* __restrict out, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        out[3 * i] = in[3 * i + 2];
+        out[3 * i + 1] = in[3 * i + 1];
+        out[3 * i + 2] = in[3 * i];
+    }
+}
+
+// A page fault for every 4 KiB of a picture costs more than converting it;
+// large pages, where the system offers them on request, avoid most faults.
+void AdviseLargePages(uint8_t* block, size_t bytes) {
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLarge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 int ChannelOf(SANE_Frame format) {
     switch (format) {
@@ -104,18 +130,20 @@ bool SaneImageBuilder::BeginFrame(const SANE_Parameters& p) {
 
 bool SaneImageBuilder::Reserve(int64_t rows) {
     if (rows <= capacityRows_) return true;
-    const uint64_t bytes = headerBytes_ + static_cast<uint64_t>(stride_) * static_cast<uint64_t>(rows);
     if (stride_ != 0 && static_cast<uint64_t>(rows) > (maxBytes_ - headerBytes_) / stride_)
         return Fail("the picture would be larger than a scan may grow");
-    auto* grown = static_cast<uint8_t*>(std::realloc(block_.get(), bytes));
+    const size_t bytes = headerBytes_ + stride_ * static_cast<size_t>(rows);
+    const size_t oldBytes = capacityRows_ == 0 ? 0 : headerBytes_ + stride_ * static_cast<size_t>(capacityRows_);
+    // A first block comes zeroed from the allocator without a pass over it.
+    auto* grown = static_cast<uint8_t*>(block_ ? std::realloc(block_.get(), bytes) : std::calloc(1, bytes));
     if (!grown) {
         outOfMemory_ = true;
         return Fail("not enough memory for the picture");
     }
     (void)block_.release();
     block_.reset(grown);
-    const size_t oldBytes = capacityRows_ == 0 ? 0 : headerBytes_ + stride_ * capacityRows_;
-    std::memset(grown + oldBytes, 0, bytes - oldBytes);
+    if (oldBytes) std::memset(grown + oldBytes, 0, bytes - oldBytes);
+    AdviseLargePages(grown, bytes);
     capacityRows_ = rows;
     return true;
 }
@@ -134,9 +162,16 @@ bool SaneImageBuilder::StoreRow(const uint8_t* in) {
     } else if (row >= height_) {
         return Fail("a later frame is longer than the first");
     }
-    ConvertRow(in, block_.get() + headerBytes_ + static_cast<size_t>(row) * stride_);
+    ConvertRow(in, RowAt(row));
     ++frameRows_;
     return true;
+}
+
+// Rows go straight to their bottom-up place when the height is known; a
+// picture of unknown height is kept top-down and turned at the end.
+uint8_t* SaneImageBuilder::RowAt(int64_t row) {
+    const int64_t place = announcedRows_ > 0 ? announcedRows_ - 1 - row : row;
+    return block_.get() + headerBytes_ + static_cast<size_t>(place) * stride_;
 }
 
 bool SaneImageBuilder::Add(const uint8_t* data, size_t size) {
@@ -193,11 +228,7 @@ void SaneImageBuilder::ConvertRow(const uint8_t* in, uint8_t* out) const {
     }
     if (format_ == SANE_FRAME_RGB) {
         if (depth_ == 8) {
-            for (size_t i = 0; i < w; ++i, in += 3, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
+            SwapRedBlue(in, out, w);
         } else {
             for (size_t i = 0; i < w; ++i, out += 3)
                 for (int c = 0; c < 3; ++c)
@@ -233,11 +264,17 @@ MemoryBlock SaneImageBuilder::Finish() {
     uint8_t* base = block_.get();
     uint8_t* rows = base + headerBytes_;
     const size_t height = static_cast<size_t>(height_);
-    std::vector<uint8_t> swap(stride_);
-    for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        std::memcpy(swap.data(), rows + top * stride_, stride_);
-        std::memcpy(rows + top * stride_, rows + bottom * stride_, stride_);
-        std::memcpy(rows + bottom * stride_, swap.data(), stride_);
+    if (announcedRows_ > 0) {
+        // Fewer lines came than announced: they sit at the end of the block.
+        const size_t missing = static_cast<size_t>(announcedRows_) - height;
+        if (missing) std::memmove(rows, rows + missing * stride_, height * stride_);
+    } else {
+        std::vector<uint8_t> swap(stride_);
+        for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            std::memcpy(swap.data(), rows + top * stride_, stride_);
+            std::memcpy(rows + top * stride_, rows + bottom * stride_, stride_);
+            std::memcpy(rows + bottom * stride_, swap.data(), stride_);
+        }
     }
     BitmapInfoHeader h{};
     h.size = kInfoHeaderSize;

@@ -3,10 +3,10 @@
 // a single RGB or grey frame, or three one-colour frames (three-pass
 // scanners), at 1, 8 or 16 bits a sample. Colour becomes 24-bit BGR, grey
 // 8-bit with a grey colour table, 1-bit grey a black-and-white bitmap;
-// 16-bit samples keep their high byte. Rows are stored top-down while data
-// arrives and turned bottom-up at the end, so that a device that does not
-// know its height (a hand scanner, lines = -1) or that stops early costs no
-// extra copy.
+// 16-bit samples keep their high byte. Rows go to their bottom-up place as
+// they arrive; a device that does not know its height (a hand scanner,
+// lines = -1) has its rows stored top-down, in a block that grows, and
+// turned at the end.
 //
 // Everything the device announces is checked before it is trusted: a
 // frame's parameters must describe a picture that can be held, data beyond
@@ -61,6 +61,7 @@ private:
     bool CheckFirstFrame(const SANE_Parameters& p);
     bool Reserve(int64_t rows);
     bool StoreRow(const uint8_t* in);
+    uint8_t* RowAt(int64_t row);
     void ConvertRow(const uint8_t* in, uint8_t* out) const;
 
     struct FreeBlock {
