@@ -8,6 +8,7 @@
 #include "image/CImage.h"
 #include "image/ParallelRows.h"
 #include "image/RebuiltDib.h"
+#include "image/ReversePixels.h"
 
 namespace vlx {
 
@@ -32,21 +33,12 @@ namespace {
 void ReverseWholeBytes(uint8_t* bits, const DibLayout& layout) {
     const size_t stride = layout.stride;
     const int32_t width = layout.width;
-    const size_t used = static_cast<size_t>(width) * (layout.bitCount / 8);
+    const size_t pixel = static_cast<size_t>(layout.bitCount / 8);
+    const size_t used = pixel * static_cast<size_t>(width);
     ParallelRows(layout.height, stride, [&](int32_t first, int32_t last) {
         for (int32_t row = first; row < last; ++row) {
             uint8_t* line = bits + stride * static_cast<size_t>(row);
-            if (layout.bitCount == 8) {
-                std::reverse(line, line + width);
-            } else {
-                uint8_t* a = line;
-                uint8_t* b = line + 3 * static_cast<size_t>(width - 1);
-                for (; a < b; a += 3, b -= 3) {
-                    std::swap(a[0], b[0]);
-                    std::swap(a[1], b[1]);
-                    std::swap(a[2], b[2]);
-                }
-            }
+            SwapReversed(line, line + pixel * static_cast<size_t>(width - width / 2), width / 2, pixel);
             // A rebuilt row carries no stray padding bytes.
             std::memset(line + used, 0, stride - used);
         }
