@@ -1,9 +1,12 @@
 // ZSoft PCX files: 1-bit, 4-bit (four planes or packed), 8-bit and 24-bit.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "image/CImage.h"
+#include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
 
@@ -13,31 +16,62 @@ namespace {
 
 constexpr size_t kHeaderSize = 128;
 
+// Room the decoder may scribble on past the bytes it is asked for: a run
+// (at most 63 bytes) is stored as 64, literals eight at a time.
+constexpr size_t kLineSlack = 64;
+
 // Run-length decoding over the whole data stream; a run may go on into the
 // next row.
 class PcxDecoder {
 public:
     PcxDecoder(std::span<const uint8_t> data, size_t pos) : d_(data), pos_(pos) {}
+
+    // Decodes `count` bytes into `out`, which has kLineSlack bytes of room
+    // after them.
     bool Fill(uint8_t* out, size_t count) {
         size_t done = 0;
+        if (pending_ > 0) {
+            done = std::min(pending_, count);
+            FillBytes(out, value_, done);
+            pending_ -= done;
+        }
+        const uint8_t* s = d_.data();
+        const size_t size = d_.size();
+        size_t pos = pos_;
         while (done < count) {
-            if (pending_ > 0) {
-                const size_t n = std::min(pending_, count - done);
-                std::memset(out + done, value_, n);
-                done += n;
-                pending_ -= n;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight bytes at a time while they are literals (below 192:
+                // not both top bits set).
+                if (size - pos >= 8) {
+                    uint64_t word;
+                    std::memcpy(&word, s + pos, 8);
+                    const uint64_t runs = word & (word << 1) & 0x8080808080808080ull;
+                    const size_t literals = runs ? static_cast<size_t>(std::countr_zero(runs)) / 8 : 8;
+                    if (literals > 0) {
+                        std::memcpy(out + done, &word, 8);
+                        const size_t n = std::min(literals, count - done);
+                        pos += n;
+                        done += n;
+                        continue;
+                    }
+                }
+            }
+            if (pos >= size) return false;
+            const uint8_t b = s[pos++];
+            if (b < 0xC0) {
+                out[done++] = b;
                 continue;
             }
-            if (pos_ >= d_.size()) return false;
-            const uint8_t b = d_[pos_++];
-            if (b >= 0xC0) {
-                if (pos_ >= d_.size()) return false;
-                value_ = d_[pos_++];
-                pending_ = b - 0xC0u;
-            } else {
-                out[done++] = b;
-            }
+            if (pos >= size) return false;
+            const uint8_t v = s[pos++];
+            const size_t length = b - 0xC0u;
+            const size_t n = std::min(length, count - done);
+            std::memset(out + done, v, kLineSlack);
+            done += n;
+            pending_ = length - n;
+            value_ = v;
         }
+        pos_ = pos;
         return true;
     }
     size_t Position() const { return pos_; }
@@ -49,18 +83,42 @@ private:
     uint8_t value_ = 0;
 };
 
+// Bit b of a plane byte (pixel 7 - b of its eight) moved to that pixel's
+// nibble in four bytes of a 4-bit row, read as a little-endian word.
+constexpr std::array<uint32_t, 256> MakePlaneSpread() {
+    std::array<uint32_t, 256> spread{};
+    for (uint32_t v = 0; v < 256; ++v)
+        for (int i = 0; i < 8; ++i)
+            if (v & (0x80u >> i)) spread[v] |= 1u << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
+    return spread;
+}
+constexpr std::array<uint32_t, 256> kPlaneSpread = MakePlaneSpread();
+
 void InterleaveRow(const uint8_t* lines, size_t perLine, int planes, int planeBits, int32_t width,
                    uint8_t* row) {
     if (planes == 1) {
         std::memcpy(row, lines, (static_cast<size_t>(width) * planeBits + 7) / 8);
     } else if (planes == 3) {
-        for (int32_t x = 0; x < width; ++x) {
-            row[3 * x] = lines[2 * perLine + x];
-            row[3 * x + 1] = lines[perLine + x];
-            row[3 * x + 2] = lines[x];
+        const uint8_t* red = lines;
+        const uint8_t* green = lines + perLine;
+        const uint8_t* blue = lines + 2 * perLine;
+        for (int32_t x = 0; x < width; ++x, row += 3) {
+            row[0] = blue[x];
+            row[1] = green[x];
+            row[2] = red[x];
         }
     } else {
-        for (int32_t x = 0; x < width; ++x) {
+        // Four planes of one bit: eight pixels (four bytes) at a time.
+        const int32_t whole = width / 8;
+        for (int32_t j = 0; j < whole; ++j) {
+            const uint32_t v = kPlaneSpread[lines[j]] | kPlaneSpread[lines[perLine + j]] << 1 |
+                               kPlaneSpread[lines[2 * perLine + j]] << 2 | kPlaneSpread[lines[3 * perLine + j]] << 3;
+            row[4 * j] = static_cast<uint8_t>(v);
+            row[4 * j + 1] = static_cast<uint8_t>(v >> 8);
+            row[4 * j + 2] = static_cast<uint8_t>(v >> 16);
+            row[4 * j + 3] = static_cast<uint8_t>(v >> 24);
+        }
+        for (int32_t x = whole * 8; x < width; ++x) {
             const int shift = 7 - (x & 7);
             uint8_t index = 0;
             for (int k = 0; k < 4; ++k) index |= ((lines[k * perLine + (x >> 3)] >> shift) & 1) << k;
@@ -94,10 +152,10 @@ bool ReadPcx(std::span<const uint8_t> d, CImage& image) {
     auto pic = BuildPicture(width, height, bits, entries, Le16(d, 12) ? DpiToPelsPerMeter(Le16(d, 12)) : 0,
                             Le16(d, 14) ? DpiToPelsPerMeter(Le16(d, 14)) : 0);
     if (!pic) return false;
-    std::vector<uint8_t> lines(static_cast<size_t>(rowBytes));
+    std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) + kLineSlack);
     PcxDecoder decoder(d, kHeaderSize);
     for (int32_t y = 0; y < height; ++y) {
-        if (!decoder.Fill(lines.data(), lines.size())) return false;
+        if (!decoder.Fill(lines.data(), static_cast<size_t>(rowBytes))) return false;
         InterleaveRow(lines.data(), perLine, planes, planeBits, width, pic->RowFromTop(y));
     }
 

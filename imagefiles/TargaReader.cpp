@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/CImage.h"
+#include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
 
@@ -59,6 +60,66 @@ private:
     int32_t x_ = 0;
     int32_t y_ = 0;
 };
+
+// n copies of the 3-byte pixel `px`: one stored, then doubled.
+void FillTriples(uint8_t* dst, const uint8_t* px, size_t n) {
+    if (n == 0) return;
+    dst[0] = px[0];
+    dst[1] = px[1];
+    dst[2] = px[2];
+    const size_t total = 3 * n;
+    for (size_t done = 3; done < total;) {
+        const size_t chunk = std::min(done, total - done);
+        std::memcpy(dst + done, dst, chunk);
+        done += chunk;
+    }
+}
+
+// Run-length packets of pixels kept as they are stored (8 bits, or 24 in
+// blue-green-red order), left to right, straight into the rows. Packets may
+// go on into the next row; decoding stops at the end of the data or of the
+// picture, and a raw packet cut short by the data gives the whole pixels
+// that are there.
+template <size_t kBytes>
+void DecodeRlePackets(std::span<const uint8_t> d, size_t p, PictureBuild& pic, bool topDown) {
+    const uint8_t* s = d.data();
+    const size_t size = d.size();
+    const int32_t width = pic.layout.width, height = pic.layout.height;
+    int32_t y = 0, x = 0;
+    uint8_t* row = topDown ? pic.RowFromTop(0) : pic.RowFromBottom(0);
+    while (p < size) {
+        const uint8_t header = s[p++];
+        int32_t count = (header & 127) + 1;
+        const bool run = header & 128;
+        const uint8_t* src = s + p;
+        if (run) {
+            if (size - p < kBytes) return;
+            p += kBytes;
+        } else {
+            if (size - p < kBytes * count) count = static_cast<int32_t>((size - p) / kBytes);
+            p += kBytes * count;
+        }
+        while (count > 0) {
+            const int32_t n = std::min(count, width - x);
+            uint8_t* dst = row + kBytes * x;
+            if (!run) {
+                CopyBytes(dst, src, kBytes * n);
+                src += kBytes * n;
+            } else if constexpr (kBytes == 1) {
+                FillBytes(dst, *src, static_cast<size_t>(n));
+            } else {
+                FillTriples(dst, src, static_cast<size_t>(n));
+            }
+            x += n;
+            count -= n;
+            if (x == width) {
+                if (++y == height) return;
+                row = topDown ? pic.RowFromTop(y) : pic.RowFromBottom(y);
+                x = 0;
+            }
+        }
+    }
+}
 
 bool ValidDepth(int type, int depth) {
     switch (type & 7) {
@@ -121,6 +182,9 @@ bool ReadTarga(std::span<const uint8_t> d, CImage& image) {
             std::memcpy((descriptor & 0x20) ? pic->RowFromTop(y) : pic->RowFromBottom(y), d.data() + p, rowBytes);
     } else if (!rle) {
         for (uint64_t i = 0; i < pixels; ++i, p += srcBytes) placer.Put(d.data() + p);
+    } else if (srcBytes == static_cast<size_t>(outBits / 8) && !(descriptor & 0x10)) {
+        if (srcBytes == 1) DecodeRlePackets<1>(d, p, *pic, descriptor & 0x20);
+        else DecodeRlePackets<3>(d, p, *pic, descriptor & 0x20);
     } else {
         // Decoding stops at the end of the data or of the picture.
         while (!placer.Done() && p < d.size()) {
