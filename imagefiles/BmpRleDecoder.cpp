@@ -56,29 +56,39 @@ public:
     bool Decode(std::span<const uint8_t> d, size_t p) {
         const uint8_t* data = d.data();
         const size_t size = d.size();
+        // The fast paths keep the cursor in locals: stores through byte
+        // pointers would make the compiler reload members after each one.
+        int32_t x = x_;
+        uint8_t* row = row_;
+        const int32_t width = width_;
         while (y_ < height_) {
             if (p + 2 > size) return false;
             const uint8_t n = data[p], v = data[p + 1];
             p += 2;
-            if (n > 0) {
-                if constexpr (!kFour) {
-                    if (n <= kOverwrite && x_ + kOverwrite <= width_) {
-                        Overwrite(row_ + x_, v);
-                        x_ += n;
-                        continue;
-                    }
+            if constexpr (!kFour) {
+                if (n > 0 && n <= kRunStore && x + kRunStore <= width) {
+                    Overwrite(row + x, v);
+                    x += n;
+                    continue;
                 }
+                if (n == 0 && v >= 3 && v <= kCopyStore && x + kCopyStore <= width && p + kCopyStore <= size) {
+                    Overwrite(row + x, data + p);
+                    x += v;
+                    p += (v + 1u) & ~1u;
+                    continue;
+                }
+            }
+            x_ = x;
+            if (n > 0) {
                 if (int64_t{x_} + n <= width_) {
-                    // The common case: a run inside the row.
+                    // A run inside the row.
                     if constexpr (kFour) FillNibbles(row_, x_, x_ + n, (x_ & 1) ? SwapNibbles(v) : v);
                     else FillBytes(row_ + x_, v, n);
                     x_ += n;
                 } else {
                     Run(v, n);
                 }
-                continue;
-            }
-            if (v == 0) {
+            } else if (v == 0) {
                 ClearAhead();
                 NextRow(1);
             } else if (v == 1) {
@@ -89,43 +99,39 @@ public:
                 ClearAhead();
                 const uint8_t dx = data[p], dy = data[p + 1];
                 p += 2;
-                const int64_t x = int64_t{x_} + dx;
-                NextRow(dy + static_cast<int32_t>(x / width_));
-                x_ = static_cast<int32_t>(x % width_);
+                const int64_t moved = int64_t{x_} + dx;
+                NextRow(dy + static_cast<int32_t>(moved / width_));
+                x_ = static_cast<int32_t>(moved % width_);
             } else {
                 const size_t bytes = kFour ? (v + 1u) / 2 : v;
                 if (p + bytes > size) return false;
-                if constexpr (!kFour) {
-                    if (v <= kOverwrite && x_ + kOverwrite <= width_ && p + kOverwrite <= size) {
-                        Overwrite(row_ + x_, data + p);
-                        x_ += v;
-                        p += (bytes + 1) & ~size_t{1};
-                        continue;
-                    }
-                }
                 Absolute(data + p, v);
                 p += (bytes + 1) & ~size_t{1};
             }
+            x = x_;
+            row = row_;
         }
         return true;
     }
 
 private:
-    // 8-bit runs and absolute runs of up to kOverwrite pixels are stored as
-    // kOverwrite bytes when the row has room: the bytes past the run are
-    // rewritten by the pixels that follow, or cleared by ClearAhead() when
-    // an escape leaves them blank. So the kOverwrite - 1 bytes after the
-    // cursor may hold stray values, and nothing beyond them.
-    static constexpr int32_t kOverwrite = 16;
-    static void Overwrite(uint8_t* dst, uint8_t value) { std::memset(dst, value, kOverwrite); }
+    // 8-bit runs of up to kRunStore pixels are stored as kRunStore bytes,
+    // absolute runs of up to kCopyStore pixels as kCopyStore bytes, when the
+    // row has room: the bytes past the run are rewritten by the pixels that
+    // follow, or cleared by ClearAhead() when an escape leaves them blank.
+    // So the kRunStore - 1 bytes after the cursor may hold stray values, and
+    // nothing beyond them.
+    static constexpr int32_t kRunStore = 64;
+    static constexpr int32_t kCopyStore = 16;
+    static void Overwrite(uint8_t* dst, uint8_t value) { std::memset(dst, value, kRunStore); }
     static void Overwrite(uint8_t* dst, const uint8_t* src) {
-        uint8_t chunk[kOverwrite];
-        std::memcpy(chunk, src, kOverwrite);
-        std::memcpy(dst, chunk, kOverwrite);
+        uint8_t chunk[kCopyStore];
+        std::memcpy(chunk, src, kCopyStore);
+        std::memcpy(dst, chunk, kCopyStore);
     }
     void ClearAhead() {
         if constexpr (!kFour)
-            if (x_ < width_) FillBytes(row_ + x_, 0, static_cast<size_t>(std::min(kOverwrite, width_ - x_)));
+            if (x_ < width_) FillBytes(row_ + x_, 0, static_cast<size_t>(std::min(kRunStore, width_ - x_)));
     }
 
     void NextRow(int32_t rows) {

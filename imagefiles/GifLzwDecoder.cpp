@@ -13,6 +13,8 @@ namespace vlx {
 namespace {
 
 constexpr uint32_t kMaxCodes = 4096;
+// Strings up to this long are copied as whole chunks when the rows have room.
+constexpr uint32_t kChunkedCopy = 64;
 // Zero bytes after the gathered data, so that a code is one word load.
 constexpr size_t kTailPadding = 8;
 
@@ -59,70 +61,34 @@ struct Place {
     uint16_t length;
 };
 
-// The decoder's output: rows of `width` pixels and a cursor over them.
-class RowWriter {
-public:
-    RowWriter(std::span<uint8_t* const> rows, uint32_t width)
-        : rows_(rows), width_(width), dst_(rows.empty() ? nullptr : rows[0]) {}
-
-    uint32_t Row() const { return row_; }
-    uint32_t X() const { return x_; }
-
-    void PutPixel(uint8_t value) {
-        dst_[x_] = value;
-        Advance(1);
-    }
-
-    // Writes `length` pixels copied from the string written at `from`; when
-    // `repeatFirst` its last pixel is the string's first again (a code that
-    // names the string being defined). `length` never reaches past the last
-    // row.
-    void PutString(const Place& from, uint32_t length, bool repeatFirst) {
-        const uint32_t sx = from.x;
-        if (length == from.length && sx + length <= width_ && x_ + length <= width_) {
-            const uint8_t* src = rows_[from.row] + sx;
-            uint8_t* dst = dst_ + x_;
-            if (length <= 16 && sx + 16 <= width_ && x_ + 16 <= width_) {
-                // Sixteen bytes moved at once; what lands past the string is
-                // rewritten by the pixels that follow.
-                uint8_t chunk[16];
-                std::memcpy(chunk, src, 16);
-                std::memcpy(dst, chunk, 16);
-            } else {
-                CopyBytes(dst, src, length - repeatFirst);
-            }
-            if (repeatFirst) dst[length - 1] = dst[0];
-            Advance(length);
-            return;
-        }
-        // Across row ends, or cut short: pixel by pixel, forwards, which
-        // also reads the repeated first pixel once it is written.
-        uint32_t row = from.row, x = sx;
-        for (uint32_t i = 0; i < length; ++i) {
-            const uint8_t value = (repeatFirst && i + 1 == from.length) ? rows_[from.row][sx] : rows_[row][x];
-            PutPixel(value);
-            if (++x == width_) {
-                x = 0;
-                ++row;
-            }
-        }
-    }
-
-private:
-    void Advance(uint32_t n) {
-        x_ += n;
-        if (x_ == width_) {
-            x_ = 0;
-            if (++row_ < rows_.size()) dst_ = rows_[row_];
-        }
-    }
-
-    std::span<uint8_t* const> rows_;
-    uint32_t width_;
-    uint8_t* dst_;
-    uint32_t row_ = 0;
-    uint32_t x_ = 0;
+// Where the next pixel goes: row and column of the output.
+struct Cursor {
+    uint32_t row;
+    uint32_t x;
 };
+
+// Writes `length` pixels copied from the string written at `from` across
+// row ends, a stretch at a time; when `repeatFirst` the string's last pixel
+// is its first again (a code that names the string being defined). The
+// copied pixels all lie before `at`, and `length` never reaches past the
+// last row.
+Cursor CopyAcrossRows(uint8_t* const* rows, uint32_t width, const Place& from, uint32_t length, bool repeatFirst,
+                      Cursor at) {
+    const bool repeat = repeatFirst && length == from.length;
+    Cursor src{from.row, from.x};
+    for (uint32_t left = length - repeat; left > 0;) {
+        const uint32_t n = std::min({left, width - src.x, width - at.x});
+        CopyBytes(rows[at.row] + at.x, rows[src.row] + src.x, n);
+        left -= n;
+        if ((src.x += n) == width) src = Cursor{src.row + 1, 0};
+        if ((at.x += n) == width) at = Cursor{at.row + 1, 0};
+    }
+    if (repeat) {
+        rows[at.row][at.x] = rows[from.row][from.x];
+        if (++at.x == width) at = Cursor{at.row + 1, 0};
+    }
+    return at;
+}
 
 }  // namespace
 
@@ -144,8 +110,14 @@ size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, st
     bool started = false;  // a code has been read since the last clear
     Place previous{};      // where the last code's string was written
 
-    RowWriter out(rows, static_cast<uint32_t>(width));
-    const size_t total = static_cast<size_t>(width) * rows.size();
+    // The cursor lives in locals: stores through byte pointers would make
+    // the compiler reload it from memory after every pixel otherwise.
+    uint8_t* const* const rowStarts = rows.data();
+    const uint32_t rowCount = static_cast<uint32_t>(rows.size());
+    const uint32_t w = static_cast<uint32_t>(width);
+    uint32_t row = 0, x = 0;
+    uint8_t* dst = rowCount > 0 ? rowStarts[0] : nullptr;
+    const size_t total = size_t{w} * rowCount;
     size_t produced = 0;
     while (produced < total) {
         if (bitPos + codeWidth > bitEnd) break;
@@ -159,29 +131,59 @@ size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, st
             continue;
         }
         if (code == end) break;
-        const Place here{out.Row(), static_cast<uint16_t>(out.X()), 1};
+        const Place here{row, static_cast<uint16_t>(x), 1};
+        uint32_t length = 1;
         if (code < clear) {
             if (started && next < kMaxCodes) {
                 table[next] = Place{previous.row, previous.x, static_cast<uint16_t>(previous.length + 1)};
                 if (++next == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
             }
-            out.PutPixel(static_cast<uint8_t>(code));
-            ++produced;
+            dst[x] = static_cast<uint8_t>(code);
             previous = here;
-            started = true;
-            continue;
+        } else {
+            if (!started || code > next || (code == next && next >= kMaxCodes)) break;
+            const bool repeatFirst = code == next;
+            if (next < kMaxCodes) {
+                table[next] = Place{previous.row, previous.x, static_cast<uint16_t>(previous.length + 1)};
+                if (++next == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
+            }
+            const Place from = table[code];
+            length = static_cast<uint32_t>(std::min<size_t>(from.length, total - produced));
+            previous = Place{here.row, here.x, from.length};
+            if (length == from.length && from.x + length <= w && x + length <= w) {
+                const uint8_t* src = rowStarts[from.row] + from.x;
+                uint8_t* out = dst + x;
+                if (length <= kChunkedCopy && from.x + kChunkedCopy <= w && x + kChunkedCopy <= w) {
+                    // Moved as whole 16-byte chunks: what lands past the
+                    // string is rewritten by the pixels that follow, and the
+                    // string's own pixels, all before the cursor, are not
+                    // touched by the stores.
+                    for (uint32_t i = 0; i < kChunkedCopy; i += 16) {
+                        uint8_t chunk[16];
+                        std::memcpy(chunk, src + i, 16);
+                        std::memcpy(out + i, chunk, 16);
+                    }
+                } else {
+                    CopyBytes(out, src, length - repeatFirst);
+                }
+                if (repeatFirst) out[length - 1] = out[0];
+            } else {
+                const Cursor at = CopyAcrossRows(rowStarts, w, from, length, repeatFirst, Cursor{row, x});
+                produced += length;
+                row = at.row;
+                x = at.x;
+                if (row < rowCount) dst = rowStarts[row];
+                started = true;
+                continue;
+            }
         }
-        if (!started || code > next || (code == next && next >= kMaxCodes)) break;
-        const bool repeatFirst = code == next;
-        if (next < kMaxCodes) {
-            table[next] = Place{previous.row, previous.x, static_cast<uint16_t>(previous.length + 1)};
-            if (++next == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
-        }
-        const Place& from = table[code];
-        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(from.length, total - produced));
-        out.PutString(from, length, repeatFirst);
         produced += length;
-        previous = Place{here.row, here.x, from.length};
+        started = true;
+        x += length;
+        if (x == w) {
+            x = 0;
+            if (++row < rowCount) dst = rowStarts[row];
+        }
     }
     return produced;
 }

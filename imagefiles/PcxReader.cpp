@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/CImage.h"
 #include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
@@ -40,20 +44,35 @@ public:
         size_t pos = pos_;
         while (done < count) {
             if constexpr (std::endian::native == std::endian::little) {
-                // Eight bytes at a time while they are literals (below 192:
-                // not both top bits set).
                 if (size - pos >= 8) {
+                    // One step takes either the literals (bytes below 192:
+                    // not both top bits set) among the next eight, or the run
+                    // they start with, without a branch between the two: a
+                    // run's value is stored over 64 bytes, then the first
+                    // eight are the literals when there are any.
                     uint64_t word;
                     std::memcpy(&word, s + pos, 8);
-                    const uint64_t runs = word & (word << 1) & 0x8080808080808080ull;
-                    const size_t literals = runs ? static_cast<size_t>(std::countr_zero(runs)) / 8 : 8;
-                    if (literals > 0) {
-                        std::memcpy(out + done, &word, 8);
-                        const size_t n = std::min(literals, count - done);
-                        pos += n;
-                        done += n;
-                        continue;
+                    const uint64_t markers = word & (word << 1) & 0x8080808080808080ull;
+                    const size_t literals = static_cast<size_t>(std::countr_zero(markers)) / 8;
+                    const bool run = literals == 0;
+                    const auto value = static_cast<uint8_t>(word >> 8);
+                    std::memset(out + done, value, kLineSlack);
+                    const uint64_t head = run ? 0x0101010101010101ull * value : word;
+                    std::memcpy(out + done, &head, 8);
+                    size_t length = run ? (word & 0xFF) - 0xC0 : literals;
+                    pos += run ? 2 : literals;
+                    if (length > count - done) {
+                        // A run going on into the next row, or literals of it.
+                        if (run) {
+                            pending_ = length - (count - done);
+                            value_ = value;
+                        } else {
+                            pos -= length - (count - done);
+                        }
+                        length = count - done;
                     }
+                    done += length;
+                    continue;
                 }
             }
             if (pos >= size) return false;
@@ -94,19 +113,64 @@ constexpr std::array<uint32_t, 256> MakePlaneSpread() {
 }
 constexpr std::array<uint32_t, 256> kPlaneSpread = MakePlaneSpread();
 
+#if defined(__x86_64__)
+// Which plane byte lands on each byte of 48 (sixteen blue-green-red pixels),
+// per 16-byte third and per plane (blue, green, red); 0x80 leaves it zero.
+constexpr std::array<std::array<uint8_t, 16>, 9> MakeTripleShuffles() {
+    std::array<std::array<uint8_t, 16>, 9> masks{};
+    for (int third = 0; third < 3; ++third)
+        for (int plane = 0; plane < 3; ++plane)
+            for (int j = 0; j < 16; ++j) {
+                const int at = 16 * third + j;
+                masks[3 * third + plane][j] = at % 3 == plane ? static_cast<uint8_t>(at / 3) : 0x80;
+            }
+    return masks;
+}
+constexpr std::array<std::array<uint8_t, 16>, 9> kTripleShuffles = MakeTripleShuffles();
+
+// Sixteen pixels at a time, each third of their 48 bytes gathered from the
+// three planes with one byte shuffle per plane. Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t InterleaveSsse3(const uint8_t* red, const uint8_t* green,
+                                                         const uint8_t* blue, int32_t width, uint8_t* row) {
+    __m128i masks[9];
+    for (int i = 0; i < 9; ++i) masks[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTripleShuffles[i].data()));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+        for (int third = 0; third < 3; ++third) {
+            const __m128i bytes = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(b, masks[3 * third]), _mm_shuffle_epi8(g, masks[3 * third + 1])),
+                _mm_shuffle_epi8(r, masks[3 * third + 2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * x + 16 * third), bytes);
+        }
+    }
+    return x;
+}
+#endif
+
+// Red, green and blue plane lines to blue-green-red pixels.
+void InterleaveTriples(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width,
+                       uint8_t* row) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) x = InterleaveSsse3(red, green, blue, width, row);
+#endif
+    for (; x < width; ++x) {
+        row[3 * x] = blue[x];
+        row[3 * x + 1] = green[x];
+        row[3 * x + 2] = red[x];
+    }
+}
+
 void InterleaveRow(const uint8_t* lines, size_t perLine, int planes, int planeBits, int32_t width,
                    uint8_t* row) {
     if (planes == 1) {
         std::memcpy(row, lines, (static_cast<size_t>(width) * planeBits + 7) / 8);
     } else if (planes == 3) {
-        const uint8_t* red = lines;
-        const uint8_t* green = lines + perLine;
-        const uint8_t* blue = lines + 2 * perLine;
-        for (int32_t x = 0; x < width; ++x, row += 3) {
-            row[0] = blue[x];
-            row[1] = green[x];
-            row[2] = red[x];
-        }
+        InterleaveTriples(lines, lines + perLine, lines + 2 * perLine, width, row);
     } else {
         // Four planes of one bit: eight pixels (four bytes) at a time.
         const int32_t whole = width / 8;
