@@ -1,21 +1,29 @@
 #include "app/CVellumixDlg.h"
 
-#include <QGroupBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
-#include <cstring>
 
+#include "app/BitmapButton.h"
 #include "app/CPreviewDlg.h"
+#include "app/PanelMenus.h"
+#include "app/PanelRules.h"
+#include "app/PanelWidgets.h"
 #include "app/ShowHelp.h"
 #include "app/TempImages.h"
 #include "platform/UserDialogs.h"
 #include "resources/qt/QtResources.h"
+#include "twain/SourceProbe.h"
 
 namespace vlx {
 
@@ -28,59 +36,83 @@ CVellumixDlg::CVellumixDlg(PanelContext context, QWidget* parent)
     setWindowTitle(context_.resources.Dialog(102));
     setWindowIcon(context_.resources.Icon(128));
     BuildControls();
+    ConnectControls();
 }
 
 // The window goes: the source and the manager are closed and unloaded; the
 // preview window goes with the panel, its owner.
 CVellumixDlg::~CVellumixDlg() { session_.DropToState(1); }
 
+QMenu* CVellumixDlg::PreviewMenu() const { return menus_->Popup194(); }
+
 void CVellumixDlg::BuildControls() {
-    const QtResources& res = context_.resources;
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->setSpacing(6);
     auto* bar = new QMenuBar(this);
-    BuildMenu(bar);
+    menus_ = new PanelMenus(bar, this, context_.resources);
     layout->setMenuBar(bar);
+    controls_ = BuildPanelControls(this, layout, context_.resources);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The scan buttons stay disabled until a preview exists.
-    auto* scan = new QGroupBox(res.Dialog(102, "scanner"), this);
-    auto* buttons = new QHBoxLayout(scan);
-    for (int id : {1014, 1015, 1185, 1016}) {
-        auto* button = new QPushButton(res.Dialog(102, std::to_string(id)), scan);
-        button->setObjectName(QString::number(id));
-        if (id != 1014) {
-            button->setEnabled(false);
-            button->setToolTip(res.String(1049));
-        }
-        buttons->addWidget(button);
+    // The scan keys reach the panel before any control sees them.
+    const std::pair<int, QPushButton*> keys[] = {{Qt::Key_F5, controls_.preview},
+                                                 {Qt::Key_F6, controls_.zoom},
+                                                 {Qt::Key_F7, controls_.refresh},
+                                                 {Qt::Key_F8, controls_.final}};
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     }
-    layout->addWidget(scan);
-
-    auto* source = new QHBoxLayout;
-    source->addWidget(new QLabel(res.Dialog(102, "1027"), this));
-    sourceLabel_ = new QLabel(res.String(1015), this);
-    sourceLabel_->setObjectName(QStringLiteral("1027"));
-    source->addWidget(sourceLabel_, 1);
-    layout->addLayout(source);
 }
 
-void CVellumixDlg::BuildMenu(QMenuBar* bar) {
-    const QtResources& res = context_.resources;
-    QMenu* file = bar->addMenu(res.Menu("128.0"));
-    QAction* quit = file->addAction(res.Menu(57665));
-    quit->setObjectName(QStringLiteral("57665"));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+void CVellumixDlg::ConnectControls() {
+    const PanelControls& c = controls_;
+    connect(menus_, &PanelMenus::command, this, &CVellumixDlg::OnCommand);
+    connect(menus_, &PanelMenus::aboutToShow, this, &CVellumixDlg::UpdateMenuState);
+    for (auto [button, id] : {std::pair{c.preview, 1014}, {c.zoom, 1015}, {c.refresh, 1185},
+                              {c.final, 1016}, {c.applyStyle, 1028}, {c.unitsButton, 1131}})
+        connect(button, &QPushButton::clicked, this, [this, id = id] { OnCommand(id); });
+    connect(c.autoAdjust, &QAbstractButton::clicked, this, [this] { OnCommand(1013); });
+    connect(c.lock, &QAbstractButton::clicked, this, [this] { OnCommand(1018); });
 
-    QMenu* preferences = bar->addMenu(res.Menu("128.3"));
-    QAction* language = preferences->addAction(res.Menu(32878));
-    language->setObjectName(QStringLiteral("32878"));
-    connect(language, &QAction::triggered, this, [this] {
-        if (context_.chooseLanguage) context_.chooseLanguage();
+    connect(c.imageType, &QComboBox::currentIndexChanged, this, &CVellumixDlg::OnImageTypeChanged);
+    for (QRadioButton* radio : {c.drawing, c.photo})
+        connect(radio, &QRadioButton::clicked, this, &CVellumixDlg::OnImageTypeChanged);
+    connect(c.destination, &QComboBox::currentIndexChanged, this,
+            [this](int index) { controls_.program->setEnabled(index == 6); });
+    for (bool brightness : {true, false}) {
+        QScrollBar* bar = brightness ? c.brightness : c.contrast;
+        connect(bar, &QScrollBar::sliderMoved, this,
+                [this, brightness](int position) { OnBarMoved(brightness, position); });
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, brightness](int value) { OnBarChanged(brightness, value); });
+    }
+
+    for (bool x : {true, false}) {
+        PanelEdit* res = x ? c.resX : c.resY;
+        PanelEdit* dest = x ? c.destResX : c.destResY;
+        PanelEdit* size = x ? c.width : c.height;
+        PanelEdit* destSize = x ? c.destWidth : c.destHeight;
+        UpDownArrows* resArrows = x ? c.resXArrows : c.resYArrows;
+        UpDownArrows* sizeArrows = x ? c.widthArrows : c.heightArrows;
+        connect(res, &QLineEdit::textChanged, this, [this, x] { OnResolutionChanged(x); });
+        connect(res, &PanelEdit::left, this, [this, x] { OnResolutionLeft(x); });
+        connect(dest, &QLineEdit::textChanged, this, [this, x] { OnDestResolutionChanged(x); });
+        connect(size, &QLineEdit::textEdited, this, [this] { ApplyTypedSize(); });
+        connect(size, &PanelEdit::left, this, [this, x] { OnSizeLeft(x); });
+        connect(destSize, &QLineEdit::textEdited, this, [this, x] { OnDestSizeEdited(x); });
+        connect(resArrows, &UpDownArrows::stepped, this,
+                [this, x](int direction) { StepResolutionArrow(x, direction); });
+        connect(sizeArrows, &UpDownArrows::stepped, this,
+                [this, x](int direction) { StepSizeArrow(x, direction); });
+    }
+    connect(c.sameRes, &QCheckBox::clicked, this, &CVellumixDlg::ApplySameResolutionsRule);
+    // The preview window is repainted when the program comes back to the front.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && preview_) preview_->update();
     });
-
-    QMenu* help = bar->addMenu(res.Menu("128.4"));
-    QAction* helpPage = help->addAction(res.Menu(57670));
-    helpPage->setObjectName(QStringLiteral("57670"));
-    connect(helpPage, &QAction::triggered, this, [this] { context_.help.ShowHelp(QString()); });
 }
 
 void CVellumixDlg::showEvent(QShowEvent* event) {
@@ -94,10 +126,18 @@ void CVellumixDlg::showEvent(QShowEvent* event) {
 void CVellumixDlg::OnInitDialog() {
     settings_ = PanelSettings::Load(context_.store);
     OpenCurrentSource();
+    scan_.views.Empty();
     move(settings_.frameX, settings_.frameY);
     preview_ = new CPreviewDlg(context_.resources, this);
     preview_->show();
     PlacePreview();
+    UpdateButtons();
+    ApplySettingsToControls();
+    ApplySameResolutionsRule();
+    controls_.destination->setCurrentIndex(0);
+    RecomputeSizes();
+    scan_.views.capacity = settings_.nbrImagesFifo;
+    options_ = ProcessingOptions{};
     updateCheckDue_ = IsUpdateCheckDue(settings_.checkNewVersion, settings_.checkNVLastDate,
                                        context_.now ? context_.now() : 0);
     if (updateCheckDue_) emit updateCheckRequested();
@@ -106,9 +146,39 @@ void CVellumixDlg::OnInitDialog() {
                                            : QGuiApplication::queryKeyboardModifiers();
     if (PreviewAtStart(settings_.previewOnLaunch, held)) {
         // Posted, as the command would be: it runs once the start is over.
-        QMetaObject::invokeMethod(findChild<QPushButton*>(QStringLiteral("1014")),
-                                  &QPushButton::click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(controls_.preview, &QPushButton::click, Qt::QueuedConnection);
     }
+}
+
+void CVellumixDlg::ApplySettingsToControls() {
+    const PanelControls& c = controls_;
+    c.imageType->setCurrentIndex(
+        settings_.currentImageType >= 0 && settings_.currentImageType < 6 ? settings_.currentImageType : 0);
+    (settings_.ditheringMethode == 0 ? c.drawing : c.photo)->setChecked(true);
+    units_ = settings_.currentUnits >= 0 && settings_.currentUnits < kUnitCount
+                 ? settings_.currentUnits
+                 : kUnitInches;
+    c.unitsLabel->setText(context_.resources.String(1003 + units_));
+    c.resX->setText(QString::number(settings_.currentResX));
+    c.resY->setText(QString::number(settings_.currentResY));
+    c.sameRes->setChecked(settings_.sameResolutions != 0);
+    c.destResX->setText(QString::number(settings_.destResX));
+    c.destResY->setText(QString::number(settings_.destResY));
+    OnImageTypeChanged();
+}
+
+// The values the quit saves, read back from the controls.
+void CVellumixDlg::CollectSettingsFromControls() {
+    const PanelControls& c = controls_;
+    settings_.currentImageType = c.imageType->currentIndex();
+    settings_.ditheringMethode = c.drawing->isChecked() ? 0 : 1;
+    settings_.currentResX = ResX();
+    settings_.currentResY = ResY();
+    settings_.sameResolutions = c.sameRes->isChecked() ? 1 : 0;
+    settings_.destResX = DestResX();
+    settings_.destResY = DestResY();
+    settings_.currentUnits = units_;
+    settings_.nbrImagesFifo = scan_.views.capacity;
 }
 
 bool PreviewAtStart(int32_t previewOnLaunch, Qt::KeyboardModifiers held) {
@@ -129,26 +199,30 @@ void SetFrameGeometry(QWidget* window, const QRect& frame) {
 // A missing manager leaves the source invalid without a word; a manager that
 // is there but does not open is reported.
 void CVellumixDlg::OpenCurrentSource() {
-    sourceLabel_->clear();
+    controls_.source->clear();
+    caps_ = SourceCaps{};
     sourceValid_ = false;
     if (session_.IsAvailable()) {
         session_.SetParentWindow(this);
         if (session_.OpenManager(this)) {
-            sourceValid_ = session_.OpenSource();
+            if (session_.OpenSource()) ProbeSource();
         } else {
-            MessageRequest request;
-            request.text = context_.resources.String(1000).toStdString();
-            request.icon = MessageIcon::Warning;
-            context_.dialogs.ShowMessage(request);
+            ShowMessage(1000);
         }
     }
-    if (sourceValid_) {
-        const char* name = session_.GetSourceIdentity().productName;
-        sourceLabel_->setText(QString::fromUtf8(name, static_cast<qsizetype>(
-                                                          strnlen(name, sizeof(TwStr32)))));
-    } else {
-        sourceLabel_->setText(context_.resources.String(1015));
-    }
+    if (!sourceValid_) controls_.source->setText(context_.resources.String(1015));
+}
+
+// Finds out what the open source can do and loads its settings.
+void CVellumixDlg::ProbeSource() {
+    const ProbeEnvironment env{
+        context_.store, context_.dialogs, context_.cursors,
+        settings_.ignoreDisconnectScanner != 0,
+        [this](const std::string& name) { controls_.source->setText(QString::fromStdString(name)); },
+        [this](int id) { return context_.resources.String(id).toStdString(); }};
+    SourceProbe(session_, caps_, env);
+    sourceValid_ = caps_.valid;
+    if (!sourceValid_) controls_.source->setText(context_.resources.String(1015));
 }
 
 void CVellumixDlg::PlacePreview() {
@@ -182,6 +256,7 @@ void CVellumixDlg::reject() {
     if (context_.dialogs.ShowMessage(request) != MessageAnswer::Ok) return;
     const bool minimised = isMinimized();
     if (!minimised) SaveWindowPositions();
+    CollectSettingsFromControls();
     settings_.Save(context_.store, !minimised);
     RemoveExternalTempImages(context_.tempFolder);
     QDialog::reject();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,22 @@ const CImage& Page(int dpi) {
 
 using Operation = std::function<bool(CImage&)>;
 
+// Timed: the operation on a fresh copy of the page, including whatever it
+// allocates for its result and frees of the old picture. Not timed: making
+// the copy, and freeing the result afterwards, which is no part of what the
+// user waits for.
 void RunOperation(benchmark::State& state, int dpi, const Operation& operation) {
     const CImage& page = Page(dpi);
+    std::optional<CImage> work;
     for (auto _ : state) {
         state.PauseTiming();
-        CImage work(page);
+        work.reset();
+        work.emplace(page);
         state.ResumeTiming();
-        if (!operation(work)) state.SkipWithError("operation failed");
-        benchmark::DoNotOptimize(work.GetDib());
+        if (!operation(*work)) state.SkipWithError("operation failed");
+        benchmark::DoNotOptimize(work->GetDib());
     }
+    work.reset();  // after the timed loop: not counted
     state.SetItemsProcessed(state.iterations() * page.GetWidth() * int64_t{page.GetHeight()});
 }
 

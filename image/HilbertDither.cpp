@@ -3,10 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 // Built with -ffp-contract=off: the weighted sums must round the same way on
 // every build, so no multiply-add is fused.
 
@@ -15,17 +11,52 @@ namespace {
 
 enum Direction { Up, Down, Left, Right };
 
-// Error diffusion along the curve. The curve is walked recursively and the
-// positions inside the picture are collected in batches; each batch is then
-// diffused in one tight loop, which keeps the newest error in registers:
-// every pixel depends on the one before through that error alone.
+// A curve of order m heading d is four curves of order m - 1 heading
+// kSub[d][0..3], joined by the moves kMoves[d][0..2]; order 1 is the three
+// moves alone.
+constexpr Direction kSub[4][4] = {
+    {Left, Up, Up, Right}, {Right, Down, Down, Left}, {Up, Left, Left, Down}, {Down, Right, Right, Up}};
+constexpr Direction kMoves[4][3] = {{Down, Right, Up}, {Up, Left, Down}, {Right, Down, Left}, {Left, Up, Right}};
+
+void Step(Direction d, int64_t& x, int64_t& y) {
+    switch (d) {
+        case Up: --y; break;
+        case Down: ++y; break;
+        case Left: --x; break;
+        case Right: ++x; break;
+    }
+}
+
+// The positions a curve of order m visits from (x, y), in order; the
+// position it ends on is left for the next move.
+void TraceCurve(int m, Direction d, int64_t& x, int64_t& y, std::vector<std::pair<int64_t, int64_t>>& out) {
+    for (int k = 0; k < 4; ++k) {
+        if (m > 1) TraceCurve(m - 1, kSub[d][k], x, y, out);
+        if (k == 3) break;
+        out.emplace_back(x, y);
+        Step(kMoves[d][k], x, y);
+    }
+}
+
+// One pixel to visit: the byte offset of its source pixel and where its
+// index goes (8 bits: byte offset; 4 bits: byte offset * 2, plus 1 for the
+// low nibble).
+struct PixelRef {
+    size_t src, dst;
+};
+
+// Error diffusion along the curve. Squares of 16 x 16 lying wholly inside
+// the picture are visited from precomputed tables; the rest of the curve is
+// walked move by move and its positions inside the picture collected in
+// batches. Every pixel depends on the one before through its error alone,
+// so the loop that diffuses keeps that chain short.
 class HilbertWalk {
 public:
     HilbertWalk(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                 const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
-                NearestColour& nearest, int16_t* cache)
+                NearestColour& nearest, std::vector<uint32_t>& cache)
         : src_(src), srcStride_(srcStride), width_(width), height_(height), target_(target),
-          nearest_(nearest), cache_(cache) {
+          nearest_(nearest) {
         // Fixed evaluation order: the weights from the oldest entry (1/256
         // before scaling) to the newest (1), each divided by their sum.
         const double r = std::pow(256.0, 1.0 / 15.0);
@@ -35,16 +66,27 @@ public:
             sum += weight_[i];
         }
         for (int i = 0; i < 16; ++i) weight_[i] /= sum;
-#if defined(__SSE2__)
-        for (int i = 0; i < 16; ++i) pairWeight_[i] = _mm_set1_pd(weight_[i]);
-#endif
-        // The newest entry's products, the same doubles as weight * error.
-        for (int e = -255; e <= 255; ++e) newestProduct_[e + 255] = weight_[15] * static_cast<double>(e);
+        ratio_ = weight_[14] / weight_[15];
+        const double leaving = weight_[0] * ratio_;  // the oldest entry's weight one step on
+        for (int e = -255; e <= 255; ++e) {
+            // The newest entry's products, the same doubles as weight * error.
+            newestProduct_[e + 255] = weight_[15] * static_cast<double>(e);
+            leavingProduct_[e + 255] = leaving * static_cast<double>(e);
+            newestFixed_[e + 255] = static_cast<int64_t>(std::llround(newestProduct_[e + 255] * static_cast<double>(kOne)));
+            int same[16];
+            for (int& v : same) v = e;
+            uniformCorrection_[e + 255] = ExactSum(same);
+        }
         for (uint32_t i = 0; i < entries && i < 256; ++i) {
             paletteRed_[i] = palette[i].red;
             paletteGreen_[i] = palette[i].green;
             paletteBlue_[i] = palette[i].blue;
         }
+        BuildTiles();
+        // Index 0 with a colour not its own: no entry looks like this.
+        empty_ = Entry(0) ^ 0x100;
+        cache.assign(size_t{1} << 18, empty_);
+        cache_ = cache.data();
         batch_.reserve(kBatch);
     }
 
@@ -52,12 +94,41 @@ public:
         int order = 0;
         for (uint32_t m = static_cast<uint32_t>(width_ > height_ ? width_ : height_); m != 0; m >>= 1) ++order;
         Curve(order, Up);
-        Move(Up, false);  // the final position, without moving
+        Visit(x_, y_);  // the final position, without moving
         Flush();
     }
 
 private:
-    static constexpr size_t kBatch = 4096;
+    static constexpr size_t kBatch = 1024;
+    static constexpr int kTileOrder = 4;
+    static constexpr int64_t kTileSide = int64_t{1} << kTileOrder;
+    static constexpr int kTileVisits = kTileSide * kTileSide - 1;
+
+    size_t SourceOffset(int64_t x, int64_t y) const {
+        return srcStride_ * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+    }
+    size_t TargetOffset(int64_t x, int64_t y) const {
+        const size_t row = target_.stride * static_cast<size_t>(y);
+        if (target_.bitCount == 8) return row + static_cast<size_t>(x);
+        return 2 * (row + static_cast<size_t>(x >> 1)) + static_cast<size_t>(x & 1);
+    }
+
+    // Each direction's tile as offsets from the top-left corner of its
+    // square, and where the curve stands once it is done.
+    void BuildTiles() {
+        for (int d = 0; d < 4; ++d) {
+            std::vector<std::pair<int64_t, int64_t>> path;
+            int64_t x = 0, y = 0;
+            TraceCurve(kTileOrder, static_cast<Direction>(d), x, y, path);
+            tileEnd_[d][0] = x;
+            tileEnd_[d][1] = y;
+            // Up and Left start at the top-left corner, Down and Right at the bottom-right.
+            const int64_t corner = (d == Down || d == Right) ? kTileSide - 1 : 0;
+            for (int i = 0; i < kTileVisits; ++i)
+                tile_[d][i] = PixelRef{SourceOffset(path[i].first + corner, path[i].second + corner),
+                                    TargetOffset(path[i].first + corner, path[i].second + corner)};
+        }
+    }
 
     // Curve of order m heading `d` from the current position. Its 4^m
     // positions fill a 2^m square; one lying wholly outside the picture is
@@ -78,138 +149,162 @@ private:
             }
             return;
         }
-        if (m == 1) {
-            switch (d) {
-                case Up: Move(Down); Move(Right); Move(Up); break;
-                case Down: Move(Up); Move(Left); Move(Down); break;
-                case Left: Move(Right); Move(Down); Move(Left); break;
-                case Right: Move(Left); Move(Up); Move(Right); break;
-            }
+        if (m == kTileOrder && x0 >= 0 && y0 >= 0 && x0 + side <= width_ && y0 + side <= height_) {
+            Flush();
+            Diffuse(tile_[d], kTileVisits, SourceOffset(x0, y0), TargetOffset(x0, y0));
+            x_ += tileEnd_[d][0];
+            y_ += tileEnd_[d][1];
             return;
         }
-        switch (d) {
-            case Up:
-                Curve(m - 1, Left); Move(Down); Curve(m - 1, Up); Move(Right);
-                Curve(m - 1, Up); Move(Up); Curve(m - 1, Right);
-                break;
-            case Down:
-                Curve(m - 1, Right); Move(Up); Curve(m - 1, Down); Move(Left);
-                Curve(m - 1, Down); Move(Down); Curve(m - 1, Left);
-                break;
-            case Left:
-                Curve(m - 1, Up); Move(Right); Curve(m - 1, Left); Move(Down);
-                Curve(m - 1, Left); Move(Left); Curve(m - 1, Down);
-                break;
-            case Right:
-                Curve(m - 1, Down); Move(Left); Curve(m - 1, Right); Move(Up);
-                Curve(m - 1, Right); Move(Right); Curve(m - 1, Up);
-                break;
+        for (int k = 0; k < 4; ++k) {
+            if (m > 1) Curve(m - 1, kSub[d][k]);
+            if (k == 3) break;
+            Visit(x_, y_);
+            Step(kMoves[d][k], x_, y_);
         }
     }
 
-    // Visits the current position (when inside), then moves.
-    void Move(Direction d, bool move = true) {
-        if (x_ >= 0 && y_ >= 0 && x_ < width_ && y_ < height_) {
-            batch_.push_back(Position{static_cast<int32_t>(x_), static_cast<int32_t>(y_)});
-            if (batch_.size() == kBatch) Flush();
-        }
-        if (!move) return;
-        switch (d) {
-            case Up: --y_; break;
-            case Down: ++y_; break;
-            case Left: --x_; break;
-            case Right: ++x_; break;
-        }
+    void Visit(int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        batch_.push_back(PixelRef{SourceOffset(x, y), TargetOffset(x, y)});
+        if (batch_.size() == kBatch) Flush();
     }
 
     void Flush() {
-        if (target_.bitCount == 8) Diffuse<8>();
-        else Diffuse<4>();
+        Diffuse(batch_.data(), batch_.size(), 0, 0);
         batch_.clear();
+    }
+
+    void Diffuse(const PixelRef* visits, size_t count, size_t srcBase, size_t dstBase) {
+        if (target_.bitCount == 8) Diffuse<8>(visits, count, srcBase, dstBase);
+        else Diffuse<4>(visits, count, srcBase, dstBase);
     }
 
     static int Clamp(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-    template <int Bits>
-    void Diffuse() {
-        int head = head_;  // the oldest of the 15 entries kept in the queue
-        int newestRed = newestRed_, newestGreen = newestGreen_, newestBlue = newestBlue_;
-        for (const Position& pos : batch_) {
-            const uint8_t* p = src_ + srcStride_ * static_cast<size_t>(pos.y) + 3 * static_cast<size_t>(pos.x);
-            // Oldest entry first, newest last. The 15 older entries are
-            // kept twice over so that they are always contiguous; red and
-            // green sit side by side and are summed in pairs.
-            const double* qrg = redGreen_ + 2 * head;
-            const double* qb = blue_ + head;
-#if defined(__SSE2__)
-            __m128d srg = _mm_mul_pd(pairWeight_[0], _mm_load_pd(qrg));
-            double sb = weight_[0] * qb[0];
-            for (int i = 1; i < 15; ++i) {
-                srg = _mm_add_pd(srg, _mm_mul_pd(pairWeight_[i], _mm_load_pd(qrg + 2 * i)));
-                sb += weight_[i] * qb[i];
-            }
-            srg = _mm_add_pd(srg, _mm_set_pd(newestProduct_[newestGreen + 255], newestProduct_[newestRed + 255]));
-            sb += newestProduct_[newestBlue + 255];
-            const double sr = _mm_cvtsd_f64(srg), sg = _mm_cvtsd_f64(_mm_unpackhi_pd(srg, srg));
-#else
-            double sr = weight_[0] * qrg[0], sg = weight_[0] * qrg[1], sb = weight_[0] * qb[0];
-            for (int i = 1; i < 15; ++i) {
-                sr += weight_[i] * qrg[2 * i];
-                sg += weight_[i] * qrg[2 * i + 1];
-                sb += weight_[i] * qb[i];
-            }
-            sr += newestProduct_[newestRed + 255];
-            sg += newestProduct_[newestGreen + 255];
-            sb += newestProduct_[newestBlue + 255];
-#endif
-            const int r = Clamp(p[2] + static_cast<int>(sr));
-            const int g = Clamp(p[1] + static_cast<int>(sg));
-            const int b = Clamp(p[0] + static_cast<int>(sb));
-            int16_t& cached = cache_[NearestColour::CellKey(r, g, b)];
-            if (cached < 0) cached = nearest_.Search(r, g, b);
-            const int index = cached;
-            uint8_t* row = target_.bits + target_.stride * static_cast<size_t>(pos.y);
-            if constexpr (Bits == 8) row[pos.x] = static_cast<uint8_t>(index);
-            else row[pos.x >> 1] = static_cast<uint8_t>(row[pos.x >> 1] | ((pos.x & 1) ? index : index << 4));
-
-            // The previous newest entry joins the queue in the oldest one's slot.
-            const int slot = (head + 15) & 15;
-            redGreen_[2 * slot] = redGreen_[2 * slot + 32] = newestRed;
-            redGreen_[2 * slot + 1] = redGreen_[2 * slot + 33] = newestGreen;
-            blue_[slot] = blue_[slot + 16] = newestBlue;
-            head = (head + 1) & 15;
-            newestRed = r - paletteRed_[index];
-            newestGreen = g - paletteGreen_[index];
-            newestBlue = b - paletteBlue_[index];
-        }
-        head_ = head;
-        newestRed_ = newestRed;
-        newestGreen_ = newestGreen;
-        newestBlue_ = newestBlue;
+    // trunc(sum of weight[i] * queue[i]), the products added one by one from
+    // the oldest entry.
+    int ExactSum(const int* queue) const {
+        double s = weight_[0] * static_cast<double>(queue[0]);
+        for (int i = 1; i < 16; ++i) s += weight_[i] * static_cast<double>(queue[i]);
+        return static_cast<int>(s);
     }
 
-    struct Position {
-        int32_t x, y;
-    };
+    // Adding the 16 products for every pixel would be most of the work, so
+    // a running sum is kept instead: each step scales it by the ratio of
+    // consecutive weights, takes out the entry that leaves and adds the
+    // newest. It follows the exact sum within about 1e-11 (its drift is
+    // multiplied by 0.69 at every step). The pixel reads it in fixed point
+    // with 32 fractional bits, within 2^-30 of the exact sum, and so
+    // truncates the same way unless it lies within 2^-25 of a nonzero
+    // integer; those pixels are settled apart. Fixed point keeps the chain
+    // from one pixel's error to the next pixel's correction to two integer
+    // operations.
+    static constexpr int kPoint = 32;
+    static constexpr int64_t kOne = int64_t{1} << kPoint;
+    static constexpr int64_t kWindow = int64_t{1} << (kPoint - 25);
+
+    static int64_t ToFixed(double v) { return static_cast<int64_t>(v * static_cast<double>(kOne)); }
+    static int Truncate(int64_t f) { return static_cast<int>((f + ((f >> 63) & (kOne - 1))) >> kPoint); }
+    static int64_t Nearest(int64_t f) { return (f + kOne / 2) >> kPoint; }
+    static bool NearStep(int64_t f) {
+        return static_cast<uint64_t>((f + kWindow) & (kOne - 1)) < static_cast<uint64_t>(2 * kWindow) &&
+               Nearest(f) != 0;
+    }
+
+    // The correction of a channel whose sum lies near a nonzero integer k.
+    // It truncates to one of the two values around k; when both give the
+    // same clamped colour either will do (a channel clipped at 0 or 255
+    // keeps coming here with a queue of one repeated error). Otherwise the
+    // exact sum decides.
+    int Settle(int64_t f, int pixel, const int* queue) const {
+        if (!NearStep(f)) return Truncate(f);
+        const int k = static_cast<int>(Nearest(f));
+        const int low = k > 0 ? k - 1 : k, high = k < 0 ? k + 1 : k;
+        if (Clamp(pixel + low) == Clamp(pixel + high)) return low;
+        bool uniform = true;
+        for (int i = 1; i < 16; ++i) uniform &= queue[i] == queue[0];
+        return uniform ? uniformCorrection_[queue[0] + 255] : ExactSum(queue);
+    }
+
+    template <int Bits>
+    void Diffuse(const PixelRef* visits, size_t count, size_t srcBase, size_t dstBase) {
+        // The queues hold every error twice, so that the 16 entries from the
+        // oldest (at head) are always contiguous.
+        int* const qr = queue_[0];
+        int* const qg = queue_[1];
+        int* const qb = queue_[2];
+        uint8_t* const dst = target_.bits;
+        int head = head_;
+        double sr = running_[0], sg = running_[1], sb = running_[2];
+        int64_t fr = ToFixed(sr), fg = ToFixed(sg), fb = ToFixed(sb);
+        for (size_t n = 0; n < count; ++n) {
+            const uint8_t* p = src_ + srcBase + visits[n].src;
+            int tr = Truncate(fr), tg = Truncate(fg), tb = Truncate(fb);
+            if (__builtin_expect(NearStep(fr) | NearStep(fg) | NearStep(fb), 0)) {
+                tr = Settle(fr, p[2], qr + head);
+                tg = Settle(fg, p[1], qg + head);
+                tb = Settle(fb, p[0], qb + head);
+            }
+            const int r = Clamp(p[2] + tr);
+            const int g = Clamp(p[1] + tg);
+            const int b = Clamp(p[0] + tb);
+            uint32_t& cached = cache_[NearestColour::CellKey(r, g, b)];
+            if (__builtin_expect(cached == empty_, 0)) cached = Entry(nearest_.Search(r, g, b));
+            const uint32_t entry = cached;
+            const size_t to = dstBase + visits[n].dst;
+            if constexpr (Bits == 8) dst[to] = static_cast<uint8_t>(entry);
+            else dst[to >> 1] = static_cast<uint8_t>(dst[to >> 1] | ((entry & 0xFF) << ((~to & 1) << 2)));
+
+            const int er = r - static_cast<int>((entry >> 8) & 0xFF);
+            const int eg = g - static_cast<int>((entry >> 16) & 0xFF);
+            const int eb = b - static_cast<int>(entry >> 24);
+            const int oldR = qr[head], oldG = qg[head], oldB = qb[head];
+            qr[head] = qr[head + 16] = er;
+            qg[head] = qg[head + 16] = eg;
+            qb[head] = qb[head + 16] = eb;
+            head = (head + 1) & 15;
+            const double ar = sr * ratio_ - leavingProduct_[oldR + 255];
+            const double ag = sg * ratio_ - leavingProduct_[oldG + 255];
+            const double ab = sb * ratio_ - leavingProduct_[oldB + 255];
+            fr = ToFixed(ar) + newestFixed_[er + 255];
+            fg = ToFixed(ag) + newestFixed_[eg + 255];
+            fb = ToFixed(ab) + newestFixed_[eb + 255];
+            sr = ar + newestProduct_[er + 255];
+            sg = ag + newestProduct_[eg + 255];
+            sb = ab + newestProduct_[eb + 255];
+        }
+        head_ = head;
+        running_[0] = sr, running_[1] = sg, running_[2] = sb;
+    }
+
+    // A cache entry: the palette index and its colour, red from bit 8.
+    uint32_t Entry(uint32_t index) const {
+        return index | static_cast<uint32_t>(paletteRed_[index]) << 8 |
+               static_cast<uint32_t>(paletteGreen_[index]) << 16 | static_cast<uint32_t>(paletteBlue_[index]) << 24;
+    }
 
     const uint8_t* src_;
     size_t srcStride_;
     int64_t width_, height_;
     IndexTarget target_;
     NearestColour& nearest_;
-    int16_t* cache_;
+    uint32_t* cache_ = nullptr;
+    uint32_t empty_ = 0;
     int64_t x_ = 0, y_ = 0;
-    std::vector<Position> batch_;
+    std::vector<PixelRef> batch_;
+    PixelRef tile_[4][kTileVisits];
+    int64_t tileEnd_[4][2];
     double weight_[16];
     double newestProduct_[511];
+    double leavingProduct_[511];
+    int64_t newestFixed_[511];
+    int uniformCorrection_[511];
     int paletteRed_[256] = {}, paletteGreen_[256] = {}, paletteBlue_[256] = {};
-    alignas(16) double redGreen_[64] = {};  // the 15 older errors, twice: red, green
-    double blue_[32] = {};                  // and blue
-#if defined(__SSE2__)
-    __m128d pairWeight_[16];
-#endif
+    int queue_[3][32] = {};  // errors per channel, oldest at head_
     int head_ = 0;
-    int newestRed_ = 0, newestGreen_ = 0, newestBlue_ = 0;
+    double running_[3] = {0, 0, 0};
+    double ratio_ = 0;    // weight[14] / weight[15]
 };
 
 }  // namespace
@@ -217,8 +312,8 @@ private:
 bool DitherHilbert(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                    const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
                    NearestColour& nearest) {
-    std::vector<int16_t> cache(size_t{1} << 18, -1);
-    HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache.data());
+    std::vector<uint32_t> cache;
+    HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache);
     walk.Run();
     return true;
 }

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 
 #include "image/Octree.h"
 
@@ -91,6 +94,60 @@ private:
     std::vector<std::vector<uint8_t>> seen_;
 };
 
+// Per-leaf histogram of rows [first, last) of a depth-`Depth` tree, laid
+// out as LeafHistogram's.
+template <int Depth>
+void CountRows(const uint8_t* bits, size_t stride, int32_t width, int32_t first, int32_t last,
+               uint32_t* counts) {
+    constexpr int kLow = 8 - Depth;
+    constexpr uint32_t kMask = (1u << kLow) - 1;
+    for (int32_t row = first; row < last; ++row) {
+        const uint8_t* p = bits + stride * static_cast<size_t>(row);
+        for (int32_t x = 0; x < width; ++x, p += 3) {
+            const uint32_t b = p[0], g = p[1], r = p[2];
+            uint32_t* run = counts + static_cast<size_t>(CubeKey(r, g, b, Depth)) * (3u << kLow);
+            ++run[r & kMask];
+            ++run[(1u << kLow) + (g & kMask)];
+            ++run[(2u << kLow) + (b & kMask)];
+        }
+    }
+}
+
+using CountRowsFn = void (*)(const uint8_t*, size_t, int32_t, int32_t, int32_t, uint32_t*);
+
+// When the node limit cannot be reached, classification does not depend
+// on the order of the pixels: the picture is counted in bands, one per
+// core, each into its own histogram, and the histograms are added up.
+bool CountPicture(const uint8_t* bits, size_t stride, int32_t width, int32_t height, int depth,
+                  std::vector<uint32_t>& counts) {
+    static constexpr CountRowsFn kCount[] = {nullptr, nullptr, CountRows<2>, CountRows<3>, CountRows<4>,
+                                             CountRows<5>};
+    if (depth < 2 || depth > 5) return false;
+    const CountRowsFn count = kCount[depth];
+    unsigned bands = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 < (uint64_t{1} << 18) ||
+        static_cast<uint32_t>(height) < bands)
+        bands = 1;
+    std::vector<std::vector<uint32_t>> extra(bands - 1, std::vector<uint32_t>(counts.size(), 0));
+    std::vector<std::thread> helpers;
+    helpers.reserve(bands - 1);  // nothing may throw once a helper runs
+    const int64_t rows = height;
+    for (unsigned i = 1; i < bands; ++i) {
+        const auto first = static_cast<int32_t>(rows * i / bands), last = static_cast<int32_t>(rows * (i + 1) / bands);
+        uint32_t* into = extra[i - 1].data();
+        try {
+            helpers.emplace_back([=] { count(bits, stride, width, first, last, into); });
+        } catch (const std::system_error&) {
+            count(bits, stride, width, first, last, into);  // no thread to be had
+        }
+    }
+    count(bits, stride, width, 0, static_cast<int32_t>(rows / bands), counts.data());
+    for (auto& t : helpers) t.join();
+    for (const auto& e : extra)
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += e[i];
+    return true;
+}
+
 }  // namespace
 
 bool Octree::NewNode(uint32_t parent, int childNumber, uint32_t& id) {
@@ -167,9 +224,26 @@ bool Octree::Classify(const uint8_t* bits, size_t stride, int32_t width, int32_t
     Node(root).error = rootError_;
     depth_ = depth;
 
+    const bool limitReachable = MaxNodes(depth) > kOctreeMaxNodes;
+    if (!limitReachable) {
+        LeafHistogram all(depth);
+        if (!CountPicture(bits, stride, width, height, depth, all.Counts())) return false;
+        // The colours are the leaves that hold pixels.
+        const uint32_t values = 1u << (8 - depth);
+        const std::vector<uint32_t>& counts = all.Counts();
+        uint32_t colours = 0;
+        for (size_t run = 0; run < counts.size(); run += 3 * values)
+            for (uint32_t v = 0; v < values; ++v)
+                if (counts[run + v] != 0) {
+                    ++colours;
+                    break;
+                }
+        colours_ = colours;
+        return AddHistogram(counts, depth, depth);
+    }
+
     // Phase one at the full depth until the node limit is passed with pixels
     // still to come; phase two, one level higher, takes those pixels.
-    const bool limitReachable = MaxNodes(depth) > kOctreeMaxNodes;
     const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     NodePresence presence(depth);
     LeafHistogram first(depth);
@@ -186,7 +260,7 @@ bool Octree::Classify(const uint8_t* bits, size_t stride, int32_t width, int32_t
                 ++colours;
             }
             first.Add(key, r, g, b);
-            if (limitReachable && nodes > kOctreeMaxNodes) {
+            if (nodes > kOctreeMaxNodes) {
                 done = static_cast<uint64_t>(row) * width + x + 1;
                 break;
             }

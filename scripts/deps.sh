@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsane-dev
+  libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsane-dev libsane1
   qt6-base-dev qt6-base-dev-tools
   imagemagick python3-pil libtiff-tools sane-utils
   xvfb xauth fonts-dejavu-core

@@ -201,6 +201,11 @@ constexpr uint16_t TWCC_SEQERROR = 11;
 constexpr uint16_t TWCC_BADDEST = 12;
 constexpr uint16_t TWCC_CAPUNSUPPORTED = 13;
 constexpr uint16_t TWCC_CAPBADOPERATION = 14;
+// Named by later versions of the protocol; sources report them for the
+// device faults they describe, and callers of 1.6 read them as failures.
+constexpr uint16_t TWCC_DENIED = 16;
+constexpr uint16_t TWCC_PAPERJAM = 20;
+constexpr uint16_t TWCC_CHECKDEVICEONLINE = 23;
 
 // Container types.
 constexpr uint16_t TWON_ENUMERATION = 4;

@@ -78,6 +78,25 @@ TEST(GeometryOps, MatchReferenceAtEveryDepth) {
         }
 }
 
+// Packed pictures big enough for the new rows to be split between cores,
+// where a band can start in the middle of an old byte.
+TEST(GeometryOps, BandedPackedTurnsMatchReference) {
+    const struct {
+        int bits;
+        int32_t width, height;
+    } cases[] = {{1, 2101, 1003}, {1, 2203, 1031}, {4, 701, 1101}, {4, 733, 1093}};
+    uint32_t seed = 90;
+    for (const auto& c : cases) {
+        const CImage source = RandomPicture(c.width, c.height, c.bits, seed++);
+        for (int type : {1, 3}) {
+            CImage turned(source);
+            ASSERT_TRUE(turned.Rotate(type));
+            EXPECT_TRUE(SameBlock(turned, reference::Rotate(source, type)))
+                << "turn " << type << " " << c.bits << " " << c.width << "x" << c.height;
+        }
+    }
+}
+
 TEST(GeometryOps, QuarterTurnsKeepThePhysicalSize) {
     CImage image = RandomPicture(10, 3, 24, 3);  // made at 3000 x 6000 pixels per metre
     ASSERT_TRUE(image.Rotate(1));

@@ -34,6 +34,7 @@ const std::vector<SaveCase> kSaveCases = {
     {"4-bit palette", 4, {}, 3, Colour16},
     {"8-bit palette", 8, kColours, 3, Colour256},
     {"8-bit descending grey", 8, testing::GreyRamp(256, true), 1, Grey256},
+    {"8-bit grey ramp", 8, testing::GreyRamp(256), 1, Grey256},
     {"24-bit", 24, {}, 2, Colour24},
 };
 
@@ -70,6 +71,20 @@ TEST(Tiff, EverySaveChoiceRoundTrips) {
             EXPECT_EQ(back->GetYPelsPerMeter(), 5906);
             EXPECT_LE(testing::MaxChannelDifference(image, *back), choice == 3 ? 8 : 0);
         }
+    }
+}
+
+// A picture whose encoded data goes to the file in several pieces, all in
+// its one strip.
+TEST(Tiff, PicturesLargerThanTheWriteBufferRoundTrip) {
+    const CImage image = MakePicture(700, 300, 24);
+    for (int choice : {0, 1, 2}) {
+        SCOPED_TRACE("choice " + std::to_string(choice));
+        ScratchFile file(".tif");
+        ASSERT_TRUE(testing::SaveTiff(image, choice, file.path()));
+        auto back = LoadWith(ReadTiff, file.path());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(testing::MaxChannelDifference(image, *back), 0);
     }
 }
 

@@ -1,0 +1,54 @@
+#include "dialogs/CDimensionsPropPage.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace vlx {
+namespace {
+constexpr int kSizeLimit = 10;
+}
+
+CDimensionsPropPage::CDimensionsPropPage(SettingsStore& store, const std::string& section,
+                                         const QtResources& resources, QWidget* parent)
+    : SourcePropPage(kDialogId, store, section, resources, parent) {
+    width_ = MakeEdit(1007, kSizeLimit);
+    height_ = MakeEdit(1008, kSizeLimit);
+    force_ = MakeCheck(1194);
+
+    QGroupBox* group = MakeGroup("group");
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(MakeLabel("1007", width_), 0, 0);
+    grid->addWidget(width_, 0, 1);
+    grid->addWidget(MakeLabel("unit"), 0, 2);
+    grid->addWidget(MakeLabel("1008", height_), 1, 0);
+    grid->addWidget(height_, 1, 1);
+    grid->addWidget(MakeLabel("unit"), 1, 2);
+    grid->setColumnStretch(3, 1);
+    grid->addWidget(force_, 2, 0, 1, 4);
+
+    QLabel* note = MakeLabel("note");
+    note->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(note);
+    layout->addStretch(1);
+}
+
+void CDimensionsPropPage::LoadValues() {
+    SetLimitedText(width_, kSizeLimit, RealText(SourceKey::DimScanX));
+    SetLimitedText(height_, kSizeLimit, RealText(SourceKey::DimScanY));
+    force_->setChecked(Settings().GetFlag(SourceKey::DimScanForceManual));
+}
+
+void CDimensionsPropPage::SaveValues() {
+    SaveEdit(SourceKey::DimScanX, width_);
+    SaveEdit(SourceKey::DimScanY, height_);
+    Settings().SetFlag(SourceKey::DimScanForceManual, force_->isChecked());
+}
+
+}  // namespace vlx

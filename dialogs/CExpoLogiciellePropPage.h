@@ -1,0 +1,28 @@
+#pragma once
+#include "dialogs/SourcePropPage.h"
+
+namespace vlx {
+
+// "Expo. Logicielle" (dialog 223): the brightness and contrast the program
+// applies to every scan after the colour corrections. Brightness edit 1020
+// with arrows 1078, contrast edit 1021 with arrows 1080 (-100 .. 100).
+class CExpoLogiciellePropPage : public SourcePropPage {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 223;
+
+    CExpoLogiciellePropPage(SettingsStore& store, const std::string& section,
+                            const QtResources& resources, QWidget* parent = nullptr);
+
+protected:
+    void LoadValues() override;
+    void SaveValues() override;
+
+private:
+    QLineEdit* brightness_;
+    UpDownControl* brightnessArrows_;
+    QLineEdit* contrast_;
+    UpDownControl* contrastArrows_;
+};
+
+}  // namespace vlx

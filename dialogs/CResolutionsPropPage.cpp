@@ -1,0 +1,69 @@
+#include "dialogs/CResolutionsPropPage.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace vlx {
+namespace {
+constexpr int kResolutionLimit = 6;
+}
+
+CResolutionsPropPage::CResolutionsPropPage(SettingsStore& store, const std::string& section,
+                                           const QtResources& resources, QWidget* parent)
+    : SourcePropPage(kDialogId, store, section, resources, parent) {
+    horizontal_.manualKey = SourceKey::UseManualResX;
+    horizontal_.minimumKey = SourceKey::SrcMinResX;
+    horizontal_.maximumKey = SourceKey::SrcMaxResX;
+    vertical_.manualKey = SourceKey::UseManualResY;
+    vertical_.minimumKey = SourceKey::SrcMinResY;
+    vertical_.maximumKey = SourceKey::SrcMaxResY;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeAxis(horizontal_, "horizontal", 1100, 1102, 1101));
+    layout->addWidget(MakeAxis(vertical_, "vertical", 1103, 1105, 1104));
+    QLabel* note = MakeLabel("note");
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addStretch(1);
+}
+
+QGroupBox* CResolutionsPropPage::MakeAxis(Axis& axis, std::string_view title, int check,
+                                          int minimum, int maximum) {
+    axis.manual = MakeCheck(check);
+    axis.minimum = MakeEdit(minimum, kResolutionLimit);
+    axis.maximum = MakeEdit(maximum, kResolutionLimit);
+
+    QGroupBox* group = MakeGroup(title);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(axis.manual, 0, 0, 1, 4);
+    grid->addWidget(MakeLabel(std::to_string(minimum), axis.minimum), 1, 0);
+    grid->addWidget(axis.minimum, 1, 1);
+    grid->addWidget(MakeLabel("unit"), 1, 2);
+    grid->addWidget(MakeLabel(std::to_string(maximum), axis.maximum), 2, 0);
+    grid->addWidget(axis.maximum, 2, 1);
+    grid->addWidget(MakeLabel("unit"), 2, 2);
+    grid->setColumnStretch(3, 1);
+    return group;
+}
+
+void CResolutionsPropPage::LoadValues() {
+    for (Axis* axis : {&horizontal_, &vertical_}) {
+        axis->manual->setChecked(Settings().GetFlag(axis->manualKey));
+        SetLimitedText(axis->minimum, kResolutionLimit, IntegerText(axis->minimumKey));
+        SetLimitedText(axis->maximum, kResolutionLimit, IntegerText(axis->maximumKey));
+    }
+}
+
+void CResolutionsPropPage::SaveValues() {
+    for (Axis* axis : {&horizontal_, &vertical_}) {
+        Settings().SetFlag(axis->manualKey, axis->manual->isChecked());
+        SaveEdit(axis->minimumKey, axis->minimum);
+        SaveEdit(axis->maximumKey, axis->maximum);
+    }
+}
+
+}  // namespace vlx

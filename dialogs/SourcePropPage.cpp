@@ -1,0 +1,103 @@
+#include "dialogs/SourcePropPage.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "dialogs/UpDownControl.h"
+#include "resources/qt/QtResources.h"
+
+namespace vlx {
+
+SourcePropPage::SourcePropPage(int dialogId, SettingsStore& store, const std::string& section,
+                               const QtResources& resources, QWidget* parent)
+    : QWidget(parent), dialogId_(dialogId), store_(store), settings_(store, section),
+      resources_(resources) {
+    setObjectName(QString::number(dialogId));
+}
+
+QString SourcePropPage::Title() const { return resources_.Dialog(dialogId_); }
+
+QString SourcePropPage::Text(std::string_view control) const {
+    return resources_.Dialog(dialogId_, control);
+}
+
+void SourcePropPage::Open() {
+    if (open_) return;
+    open_ = true;
+    LoadValues();
+}
+
+void SourcePropPage::Apply() {
+    if (open_) SaveValues();
+}
+
+QLineEdit* SourcePropPage::MakeEdit(int id, int columns) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::number(id));
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(columns + 1, QChar('0'))) +
+                        margins.left() + margins.right() + 8);
+    return edit;
+}
+
+QCheckBox* SourcePropPage::MakeCheck(int id) {
+    auto* check = new QCheckBox(Text(std::to_string(id)), this);
+    check->setObjectName(QString::number(id));
+    return check;
+}
+
+UpDownControl* SourcePropPage::MakeUpDown(int id, QLineEdit* buddy) {
+    auto* arrows = new UpDownControl(buddy, this);
+    arrows->setObjectName(QString::number(id));
+    return arrows;
+}
+
+QLabel* SourcePropPage::MakeLabel(std::string_view control, QWidget* buddy) {
+    auto* label = new QLabel(Text(control), this);
+    if (buddy) label->setBuddy(buddy);
+    return label;
+}
+
+QGroupBox* SourcePropPage::MakeGroup(std::string_view control) {
+    return new QGroupBox(Text(control), this);
+}
+
+QWidget* SourcePropPage::EditWithArrows(QLineEdit* edit, UpDownControl* arrows) {
+    auto* pair = new QWidget(this);
+    auto* layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(edit);
+    layout->addWidget(arrows);
+    layout->addStretch(1);
+    return pair;
+}
+
+void SourcePropPage::SetLimitedText(QLineEdit* edit, int limit, const QString& text) {
+    edit->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    edit->setText(text);
+}
+
+QString SourcePropPage::RealText(SourceKey key) const {
+    const SourceKeyInfo& info = InfoOf(key);
+    const std::string text = store_.GetString(settings_.Section(), info.name, info.defaultText);
+    const auto value = ParseSettingsReal(text);
+    if (!value || !AcceptsValue(key, *value)) return QString::fromLatin1(info.defaultText);
+    return QString::fromStdString(text).trimmed();
+}
+
+QString SourcePropPage::IntegerText(SourceKey key) const {
+    if (InfoOf(key).kind == SourceKeyKind::Unsigned)
+        return QString::number(settings_.GetUnsigned(key));
+    return QString::number(settings_.GetInt(key));
+}
+
+bool SourcePropPage::SaveEdit(SourceKey key, const QLineEdit* edit) {
+    return settings_.SetText(key, edit->text().toStdString());
+}
+
+}  // namespace vlx

@@ -1,0 +1,377 @@
+// The SANE source's capabilities: each described from the device's options
+// (what MSG_GET, MSG_GETCURRENT and MSG_GETDEFAULT answer), and set by
+// setting those options.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "twain/manager/sane/SaneSource.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr uint16_t kAlwaysSupported[] = {
+    tw::CAP_XFERCOUNT,     tw::ICAP_PIXELTYPE,      tw::ICAP_UNITS,         tw::ICAP_XFERMECH,
+    tw::CAP_SUPPORTEDCAPS, tw::CAP_INDICATORS,      tw::CAP_UICONTROLLABLE, tw::CAP_DEVICEONLINE,
+    tw::ICAP_IMAGEFILEFORMAT, tw::ICAP_PIXELFLAVOR,
+};
+constexpr uint16_t kMaybeSupported[] = {
+    tw::ICAP_XRESOLUTION, tw::ICAP_YRESOLUTION, tw::ICAP_PHYSICALWIDTH, tw::ICAP_PHYSICALHEIGHT,
+    tw::ICAP_BRIGHTNESS,  tw::ICAP_CONTRAST,    tw::ICAP_GAMMA,         tw::ICAP_AUTOBRIGHT,
+};
+// Scalar gamma options; gamma tables are not a single value.
+constexpr const char* kGammaOptions[] = {"analog-gamma", "gamma"};
+
+uint32_t Fix(double value) { return Fix32Bits(ToFix32(value)); }
+
+TwHandle NewOneValue(uint16_t itemType, uint32_t item) {
+    auto* block = static_cast<TwOneValue*>(std::malloc(sizeof(TwOneValue)));
+    if (block) *block = TwOneValue{itemType, item};
+    return block;
+}
+
+TwHandle NewRange(uint16_t itemType, uint32_t min, uint32_t max, uint32_t step, uint32_t def, uint32_t cur) {
+    auto* block = static_cast<TwRange*>(std::malloc(sizeof(TwRange)));
+    if (block) *block = TwRange{itemType, min, max, step, def, cur};
+    return block;
+}
+
+TwHandle NewEnumeration(uint16_t itemType, const std::vector<uint32_t>& items, uint32_t current, uint32_t def) {
+    const size_t itemSize = tw::ItemSize(itemType);
+    auto* block = static_cast<uint8_t*>(std::calloc(1, sizeof(TwEnumerationHeader) + items.size() * itemSize));
+    if (!block) return nullptr;
+    const TwEnumerationHeader header{itemType, static_cast<uint32_t>(items.size()), current, def};
+    std::memcpy(block, &header, sizeof header);
+    for (size_t i = 0; i < items.size(); ++i)
+        std::memcpy(block + sizeof header + i * itemSize, &items[i], std::min<size_t>(itemSize, 4));
+    return block;
+}
+
+double ItemValue(uint16_t itemType, uint32_t bits) {
+    switch (itemType) {
+        case tw::TWTY_INT8: return static_cast<int8_t>(bits & 0xFF);
+        case tw::TWTY_INT16: return static_cast<int16_t>(bits & 0xFFFF);
+        case tw::TWTY_INT32: return static_cast<int32_t>(bits);
+        case tw::TWTY_UINT8: return bits & 0xFF;
+        case tw::TWTY_UINT16:
+        case tw::TWTY_BOOL: return bits & 0xFFFF;
+        case tw::TWTY_UINT32: return bits;
+        case tw::TWTY_FIX32: return FromFix32(Fix32FromBits(bits));
+        default: return NAN;
+    }
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The exposure scale of the protocol, -1000 .. 1000, onto an option's range.
+double ToDevice(const SaneNumbers& n, double value) {
+    return n.Lowest() + (value + 1000) / 2000 * (n.Highest() - n.Lowest());
+}
+double FromDevice(const SaneNumbers& n, double value) {
+    const double span = n.Highest() - n.Lowest();
+    return span > 0 ? (value - n.Lowest()) / span * 2000 - 1000 : 0;
+}
+
+}  // namespace
+
+SaneSource::Modes SaneSource::FindModes() const {
+    Modes m;
+    for (const std::string& mode : options_.Strings(SANE_NAME_SCAN_MODE)) {
+        const std::string s = Lower(mode);
+        if (m.colour.empty() && (Contains(s, "color") || Contains(s, "colour"))) m.colour = mode;
+        else if (m.grey.empty() && (Contains(s, "gray") || Contains(s, "grey"))) m.grey = mode;
+        else if (Contains(s, "lineart") || Contains(s, "binary") || Contains(s, "black")) m.lineart = mode;
+        else if (m.lineart.empty() && Contains(s, "halftone")) m.lineart = mode;
+    }
+    if (m.lineart.empty() && !m.grey.empty() && options_.HasNumber(SANE_NAME_BIT_DEPTH))
+        m.greyAtOneBit = options_.Numbers(SANE_NAME_BIT_DEPTH).Allows(1);
+    return m;
+}
+
+std::vector<uint32_t> SaneSource::PixelTypes() const {
+    if (!options_.Has(SANE_NAME_SCAN_MODE)) return {tw::TWPT_RGB};
+    const Modes m = FindModes();
+    std::vector<uint32_t> types;
+    if (!m.lineart.empty() || m.greyAtOneBit) types.push_back(tw::TWPT_BW);
+    if (!m.grey.empty()) types.push_back(tw::TWPT_GRAY);
+    if (!m.colour.empty()) types.push_back(tw::TWPT_RGB);
+    return types;
+}
+
+std::optional<uint16_t> SaneSource::CurrentPixelType() const {
+    if (!options_.Has(SANE_NAME_SCAN_MODE)) return tw::TWPT_RGB;
+    const auto mode = options_.GetString(SANE_NAME_SCAN_MODE);
+    if (!mode) return std::nullopt;
+    const Modes m = FindModes();
+    if (*mode == m.colour) return tw::TWPT_RGB;
+    if (*mode == m.lineart) return tw::TWPT_BW;
+    if (*mode == m.grey)
+        return options_.GetNumber(SANE_NAME_BIT_DEPTH).value_or(8) == 1 ? tw::TWPT_BW : tw::TWPT_GRAY;
+    return std::nullopt;
+}
+
+std::optional<SaneSource::CapAnswer> SaneSource::Describe(uint16_t cap) {
+    using K = CapAnswer::Kind;
+    CapAnswer a;
+    auto one = [&](uint16_t type, uint32_t current, uint32_t def, bool readOnly = false) {
+        a.kind = K::OneValue;
+        a.itemType = type;
+        a.current = current;
+        a.defaultValue = def;
+        a.readOnly = readOnly;
+        return a;
+    };
+    auto enumeration = [&](std::vector<uint32_t> items, uint32_t current, uint32_t def,
+                           uint16_t type = tw::TWTY_UINT16) {
+        a.kind = K::Enumeration;
+        a.itemType = type;
+        a.items = std::move(items);
+        const auto at = [&](uint32_t v) {
+            return static_cast<uint32_t>(std::find(a.items.begin(), a.items.end(), v) - a.items.begin());
+        };
+        a.currentIndex = std::min(at(current), a.items.empty() ? 0u : static_cast<uint32_t>(a.items.size() - 1));
+        a.defaultIndex = std::min(at(def), a.items.empty() ? 0u : static_cast<uint32_t>(a.items.size() - 1));
+        a.current = a.items.empty() ? 0 : a.items[a.currentIndex];
+        a.defaultValue = a.items.empty() ? 0 : a.items[a.defaultIndex];
+        return a;
+    };
+    auto exposure = [&](const char* option, double current) -> std::optional<CapAnswer> {
+        if (!options_.HasNumber(option)) return std::nullopt;
+        a.kind = K::Range;
+        a.itemType = tw::TWTY_FIX32;
+        a.minValue = Fix(-1000);
+        a.maxValue = Fix(1000);
+        a.step = Fix(1);
+        a.current = Fix(current);
+        a.defaultValue = Fix(0);
+        return a;
+    };
+    switch (cap) {
+        case tw::CAP_XFERCOUNT: return one(tw::TWTY_INT16, static_cast<uint16_t>(transferCount_), 0xFFFF);
+        case tw::ICAP_PIXELTYPE: {
+            const auto types = PixelTypes();
+            const uint32_t def = std::find(types.begin(), types.end(), tw::TWPT_RGB) != types.end()
+                                     ? tw::TWPT_RGB : types.empty() ? 0 : types.back();
+            return enumeration(types, CurrentPixelType().value_or(def), def);
+        }
+        case tw::ICAP_UNITS: return enumeration({0, 1, 2, 3, 4}, units_, tw::TWUN_INCHES);
+        case tw::ICAP_XFERMECH: return enumeration({tw::TWSX_NATIVE, tw::TWSX_FILE}, transferMechanism_, tw::TWSX_NATIVE);
+        case tw::ICAP_IMAGEFILEFORMAT: return enumeration({tw::TWFF_BMP}, tw::TWFF_BMP, tw::TWFF_BMP);
+        case tw::ICAP_PIXELFLAVOR: return enumeration({0, 1}, pixelFlavor_, tw::TWPF_CHOCOLATE);
+        case tw::CAP_SUPPORTEDCAPS: {
+            std::vector<uint32_t> caps(std::begin(kAlwaysSupported), std::end(kAlwaysSupported));
+            for (uint16_t c : kMaybeSupported)
+                if (c != tw::CAP_SUPPORTEDCAPS && Describe(c)) caps.push_back(c);
+            a = CapAnswer{};
+            enumeration(std::move(caps), 0, 0);
+            a.readOnly = true;
+            return a;
+        }
+        case tw::ICAP_XRESOLUTION:
+        case tw::ICAP_YRESOLUTION: {
+            const bool x = cap == tw::ICAP_XRESOLUTION;
+            const char* option = ResolutionOption(x);
+            if (!option) return std::nullopt;
+            const double k = UnitsPerInch();
+            const SaneNumbers n = options_.Numbers(option);
+            const double current = Dpi(x);
+            if (n.kind == SaneNumbers::Kind::List) {
+                std::vector<uint32_t> items;
+                for (double v : n.values) items.push_back(Fix(v / k));
+                return enumeration(std::move(items), Fix(current / k), Fix(current / k), tw::TWTY_FIX32);
+            }
+            if (n.kind == SaneNumbers::Kind::Any) return one(tw::TWTY_FIX32, Fix(current / k), Fix(current / k));
+            a.kind = K::Range;
+            a.itemType = tw::TWTY_FIX32;
+            a.minValue = Fix(n.min / k);
+            a.maxValue = Fix(n.max / k);
+            a.step = Fix((n.quant > 0 ? n.quant : 1) / k);
+            a.current = Fix(current / k);
+            a.defaultValue = Fix(std::clamp(150.0, n.min, n.max) / k);
+            return a;
+        }
+        case tw::ICAP_PHYSICALWIDTH:
+        case tw::ICAP_PHYSICALHEIGHT: {
+            double width = 0, height = 0;
+            if (!Bed(width, height)) return std::nullopt;
+            const double inches = cap == tw::ICAP_PHYSICALWIDTH ? width : height;
+            return one(tw::TWTY_FIX32, Fix(inches * UnitsPerInch()), Fix(inches * UnitsPerInch()), true);
+        }
+        case tw::ICAP_BRIGHTNESS: {
+            const auto value = options_.GetNumber(SANE_NAME_BRIGHTNESS);
+            return exposure(SANE_NAME_BRIGHTNESS,
+                            value ? FromDevice(options_.Numbers(SANE_NAME_BRIGHTNESS), *value) : brightness_);
+        }
+        case tw::ICAP_CONTRAST: {
+            const auto value = options_.GetNumber(SANE_NAME_CONTRAST);
+            return exposure(SANE_NAME_CONTRAST,
+                            value ? FromDevice(options_.Numbers(SANE_NAME_CONTRAST), *value) : contrast_);
+        }
+        case tw::ICAP_GAMMA:
+            for (const char* option : kGammaOptions)
+                if (options_.HasNumber(option))
+                    return one(tw::TWTY_FIX32, Fix(options_.GetNumber(option).value_or(1)), Fix(1));
+            return std::nullopt;
+        case tw::ICAP_AUTOBRIGHT:
+            if (!options_.CanBeAutomatic(SANE_NAME_BRIGHTNESS)) return std::nullopt;
+            return one(tw::TWTY_BOOL, autoBright_, 0);
+        case tw::CAP_INDICATORS: return one(tw::TWTY_BOOL, indicators_, 1);
+        case tw::CAP_UICONTROLLABLE: return one(tw::TWTY_BOOL, 1, 1, true);
+        case tw::CAP_DEVICEONLINE: return one(tw::TWTY_BOOL, Online(), 1, true);
+        default: return std::nullopt;
+    }
+}
+
+uint16_t SaneSource::Capability(uint16_t message, TwCapability* cap) {
+    using K = CapAnswer::Kind;
+    const bool query = message == tw::MSG_GET || message == tw::MSG_GETCURRENT || message == tw::MSG_GETDEFAULT;
+    if (!query && message != tw::MSG_SET && message != tw::MSG_RESET) return Fail(tw::TWCC_BADPROTOCOL);
+    if (!query && state_ != 4) return Fail(tw::TWCC_SEQERROR);
+    // The device is not asked while it scans on the other thread.
+    if (job_ && !job_->Done()) return Fail(tw::TWCC_SEQERROR);
+    auto answer = Describe(cap->cap);
+    if (!answer) return Fail(tw::TWCC_CAPUNSUPPORTED);
+
+    if (message == tw::MSG_SET) {
+        if (!cap->container || cap->conType != tw::TWON_ONEVALUE) return Fail(tw::TWCC_BADVALUE);
+        TwOneValue one;
+        std::memcpy(&one, cap->container, sizeof one);
+        return ApplyCap(cap->cap, *answer, one.itemType, one.item);
+    }
+    if (message == tw::MSG_RESET) {
+        if (answer->readOnly) return Fail(tw::TWCC_CAPBADOPERATION);
+        if (const uint16_t rc = ApplyCap(cap->cap, *answer, answer->itemType, answer->defaultValue);
+            rc != tw::TWRC_SUCCESS)
+            return rc;
+        answer = Describe(cap->cap);
+        if (!answer) return Fail(tw::TWCC_CAPUNSUPPORTED);
+        message = tw::MSG_GETCURRENT;
+    }
+    TwHandle container = nullptr;
+    uint16_t conType = tw::TWON_ONEVALUE;
+    if (message == tw::MSG_GET && answer->kind == K::Enumeration) {
+        conType = tw::TWON_ENUMERATION;
+        container = NewEnumeration(answer->itemType, answer->items, answer->currentIndex, answer->defaultIndex);
+    } else if (message == tw::MSG_GET && answer->kind == K::Range) {
+        conType = tw::TWON_RANGE;
+        container = NewRange(answer->itemType, answer->minValue, answer->maxValue, answer->step,
+                             answer->defaultValue, answer->current);
+    } else {
+        container = NewOneValue(answer->itemType,
+                                message == tw::MSG_GETDEFAULT ? answer->defaultValue : answer->current);
+    }
+    if (!container) return Fail(tw::TWCC_LOWMEMORY);
+    cap->conType = conType;
+    cap->container = container;
+    return tw::TWRC_SUCCESS;
+}
+
+uint16_t SaneSource::SetResolution(bool x, double dpi) {
+    const char* option = ResolutionOption(x);
+    if (!option) return Fail(tw::TWCC_CAPUNSUPPORTED);
+    if (!(dpi > 0) || !options_.Numbers(option).Allows(dpi)) return Fail(tw::TWCC_BADVALUE);
+    return Status(options_.SetNumber(option, dpi));
+}
+
+uint16_t SaneSource::SetPixelType(uint16_t type) {
+    const auto types = PixelTypes();
+    if (std::find(types.begin(), types.end(), type) == types.end()) return Fail(tw::TWCC_BADVALUE);
+    if (!options_.Has(SANE_NAME_SCAN_MODE)) return tw::TWRC_SUCCESS;
+    const Modes m = FindModes();
+    const bool viaGrey = type == tw::TWPT_BW && m.lineart.empty();
+    const std::string& mode = type == tw::TWPT_RGB ? m.colour : type == tw::TWPT_GRAY || viaGrey ? m.grey : m.lineart;
+    SANE_Status s = options_.SetString(SANE_NAME_SCAN_MODE, mode);
+    if (s != SANE_STATUS_GOOD) return Status(s);
+    if (!options_.HasNumber(SANE_NAME_BIT_DEPTH)) return tw::TWRC_SUCCESS;
+    const double depth = options_.GetNumber(SANE_NAME_BIT_DEPTH).value_or(8);
+    if (viaGrey && depth != 1) {
+        s = options_.SetNumber(SANE_NAME_BIT_DEPTH, 1);
+    } else if (!viaGrey && type != tw::TWPT_BW && depth == 1) {
+        // Colour and grey leave one bit behind; other depths set on the
+        // device stay as they are.
+        const SaneNumbers n = options_.Numbers(SANE_NAME_BIT_DEPTH);
+        s = options_.SetNumber(SANE_NAME_BIT_DEPTH, n.Allows(8) ? 8 : n.Highest());
+    }
+    return Status(s);
+}
+
+uint16_t SaneSource::SetExposure(const char* option, double value) {
+    if (value < -1000 || value > 1000) return Fail(tw::TWCC_BADVALUE);
+    const SaneNumbers n = options_.Numbers(option);
+    double v = ToDevice(n, value);
+    if (options_.Unit(option) != SANE_UNIT_NONE || n.quant >= 1 || n.kind == SaneNumbers::Kind::List) v = std::round(v);
+    if (n.kind == SaneNumbers::Kind::List) {
+        // The nearest value the device offers.
+        double best = n.values.empty() ? v : n.values.front();
+        for (double candidate : n.values)
+            if (std::fabs(candidate - v) < std::fabs(best - v)) best = candidate;
+        v = best;
+    }
+    return Status(options_.SetNumber(option, v));
+}
+
+uint16_t SaneSource::ApplyCap(uint16_t cap, const CapAnswer& a, uint16_t itemType, uint32_t bits) {
+    if (a.readOnly) return Fail(tw::TWCC_CAPBADOPERATION);
+    const double value = ItemValue(itemType, bits);
+    if (std::isnan(value)) return Fail(tw::TWCC_BADVALUE);
+    switch (cap) {
+        case tw::ICAP_XRESOLUTION:
+        case tw::ICAP_YRESOLUTION: return SetResolution(cap == tw::ICAP_XRESOLUTION, value * UnitsPerInch());
+        case tw::ICAP_BRIGHTNESS:
+            if (const uint16_t rc = SetExposure(SANE_NAME_BRIGHTNESS, value); rc != tw::TWRC_SUCCESS) return rc;
+            brightness_ = value;
+            autoBright_ = false;
+            return tw::TWRC_SUCCESS;
+        case tw::ICAP_CONTRAST:
+            if (const uint16_t rc = SetExposure(SANE_NAME_CONTRAST, value); rc != tw::TWRC_SUCCESS) return rc;
+            contrast_ = value;
+            return tw::TWRC_SUCCESS;
+        case tw::ICAP_GAMMA:
+            for (const char* option : kGammaOptions)
+                if (options_.HasNumber(option)) {
+                    if (!(value > 0) || !options_.Numbers(option).Allows(value)) return Fail(tw::TWCC_BADVALUE);
+                    return Status(options_.SetNumber(option, value));
+                }
+            return Fail(tw::TWCC_CAPUNSUPPORTED);
+        case tw::ICAP_AUTOBRIGHT:
+        case tw::CAP_INDICATORS: {
+            if (value != 0 && value != 1) return Fail(tw::TWCC_BADVALUE);
+            if (cap == tw::CAP_INDICATORS) {
+                indicators_ = value == 1;
+                return tw::TWRC_SUCCESS;
+            }
+            if (value == 1)
+                if (const uint16_t rc = Status(options_.SetAutomatic(SANE_NAME_BRIGHTNESS)); rc != tw::TWRC_SUCCESS)
+                    return rc;
+            autoBright_ = value == 1;
+            return tw::TWRC_SUCCESS;
+        }
+        case tw::CAP_XFERCOUNT:
+            if (value != -1 && (value < 1 || value > 32767 || value != std::floor(value))) return Fail(tw::TWCC_BADVALUE);
+            transferCount_ = static_cast<int16_t>(value);
+            return tw::TWRC_SUCCESS;
+        default: break;
+    }
+    if (a.kind != CapAnswer::Kind::Enumeration) return Fail(tw::TWCC_CAPBADOPERATION);
+    const auto v = static_cast<uint32_t>(value);
+    if (value != v || std::find(a.items.begin(), a.items.end(), v) == a.items.end()) return Fail(tw::TWCC_BADVALUE);
+    const auto u16 = static_cast<uint16_t>(v);
+    switch (cap) {
+        case tw::ICAP_PIXELTYPE: return SetPixelType(u16);
+        case tw::ICAP_UNITS: units_ = u16; return tw::TWRC_SUCCESS;
+        case tw::ICAP_XFERMECH: transferMechanism_ = u16; return tw::TWRC_SUCCESS;
+        case tw::ICAP_IMAGEFILEFORMAT: return tw::TWRC_SUCCESS;
+        case tw::ICAP_PIXELFLAVOR: pixelFlavor_ = u16; return tw::TWRC_SUCCESS;
+        default: return Fail(tw::TWCC_CAPBADOPERATION);
+    }
+}
+
+}  // namespace vlx

@@ -1,0 +1,318 @@
+#include "twain/manager/sane/SaneSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/TempFile.h"
+#include "twain/manager/flatbed/FlatbedScan.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr double kFrameSlack = 0.0002;  // inches: fixed-point rounding
+constexpr double kMmPerInch = 25.4;
+
+}  // namespace
+
+uint16_t ConditionForSaneStatus(SANE_Status status) {
+    switch (status) {
+        case SANE_STATUS_GOOD: return tw::TWCC_SUCCESS;
+        case SANE_STATUS_JAMMED: return tw::TWCC_PAPERJAM;
+        case SANE_STATUS_NO_MEM: return tw::TWCC_LOWMEMORY;
+        case SANE_STATUS_ACCESS_DENIED: return tw::TWCC_DENIED;
+        case SANE_STATUS_INVAL: return tw::TWCC_BADVALUE;
+        case SANE_STATUS_UNSUPPORTED: return tw::TWCC_CAPUNSUPPORTED;
+        case SANE_STATUS_CANCELLED: return tw::TWCC_BUMMER;
+        default: return tw::TWCC_OPERATIONERROR;  // busy, no documents, cover open, I/O
+    }
+}
+
+SaneSource::SaneSource(SANE_Handle handle, const TwIdentity& identity)
+    : handle_(handle), identity_(identity), options_(handle) {
+    fileName_ = TempDirectory() + "/vellumix-sane.bmp";
+}
+
+SaneSource::~SaneSource() {
+    job_.reset();  // cancels a scan still running
+    sane_close(handle_);
+}
+
+uint16_t SaneSource::Fail(uint16_t condition) {
+    condition_ = condition;
+    return tw::TWRC_FAILURE;
+}
+
+uint16_t SaneSource::Status(SANE_Status status) {
+    return status == SANE_STATUS_GOOD ? tw::TWRC_SUCCESS : Fail(ConditionForSaneStatus(status));
+}
+
+uint16_t SaneSource::Handle(uint32_t group, uint16_t dataType, uint16_t message, TwMemRef data) {
+    if (group == tw::DG_CONTROL && dataType == tw::DAT_STATUS) {
+        if (message != tw::MSG_GET || !data) return Fail(tw::TWCC_BADPROTOCOL);
+        static_cast<TwStatus*>(data)->conditionCode = condition_;
+        condition_ = tw::TWCC_SUCCESS;
+        return tw::TWRC_SUCCESS;
+    }
+    if (!data && !(group == tw::DG_IMAGE && dataType == tw::DAT_IMAGEFILEXFER) &&
+        dataType != tw::DAT_USERINTERFACE)
+        return Fail(tw::TWCC_BADVALUE);
+    if (group == tw::DG_CONTROL) {
+        switch (dataType) {
+            case tw::DAT_IDENTITY:
+                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
+                *static_cast<TwIdentity*>(data) = identity_;
+                return tw::TWRC_SUCCESS;
+            case tw::DAT_CAPABILITY: return Capability(message, static_cast<TwCapability*>(data));
+            case tw::DAT_USERINTERFACE: return UserInterface(message);
+            case tw::DAT_EVENT:
+                if (message != tw::MSG_PROCESSEVENT) return Fail(tw::TWCC_BADPROTOCOL);
+                return Event(static_cast<TwEvent*>(data));
+            case tw::DAT_PENDINGXFERS: return PendingTransfers(message, static_cast<TwPendingXfers*>(data));
+            case tw::DAT_SETUPFILEXFER: return SetupFileTransfer(message, static_cast<TwSetupFileXfer*>(data));
+            default: return Fail(tw::TWCC_BADPROTOCOL);
+        }
+    }
+    if (group == tw::DG_IMAGE) {
+        switch (dataType) {
+            case tw::DAT_IMAGELAYOUT: return ImageLayout(message, static_cast<TwImageLayout*>(data));
+            case tw::DAT_IMAGENATIVEXFER:
+                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
+                return Transfer(static_cast<TwHandle*>(data), false);
+            case tw::DAT_IMAGEFILEXFER:
+                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
+                return Transfer(nullptr, true);
+            default: return Fail(tw::TWCC_BADPROTOCOL);
+        }
+    }
+    return Fail(tw::TWCC_BADPROTOCOL);
+}
+
+// --- geometry ------------------------------------------------------------------------
+
+double SaneSource::UnitsPerInch() const {
+    switch (units_) {
+        case tw::TWUN_CENTIMETERS: return 2.54;
+        case tw::TWUN_PICAS: return 6;
+        case tw::TWUN_POINTS: return 72;
+        case tw::TWUN_TWIPS: return 1440;
+        default: return 1;
+    }
+}
+
+const char* SaneSource::ResolutionOption(bool x) const {
+    const char* own = x ? SANE_NAME_SCAN_X_RESOLUTION : SANE_NAME_SCAN_Y_RESOLUTION;
+    if (options_.HasNumber(own)) return own;
+    return options_.HasNumber(SANE_NAME_SCAN_RESOLUTION) ? SANE_NAME_SCAN_RESOLUTION : nullptr;
+}
+
+double SaneSource::Dpi(bool x) const {
+    const char* option = ResolutionOption(x);
+    const auto dpi = option ? options_.GetNumber(option) : std::nullopt;
+    return dpi && *dpi > 0 ? *dpi : 75;
+}
+
+double SaneSource::ToInches(const char* option, double value, bool x) const {
+    return options_.Unit(option) == SANE_UNIT_PIXEL ? value / Dpi(x) : value / kMmPerInch;
+}
+
+double SaneSource::FromInches(const char* option, double inches, bool x) const {
+    return options_.Unit(option) == SANE_UNIT_PIXEL ? inches * Dpi(x) : inches * kMmPerInch;
+}
+
+bool SaneSource::Bed(double& width, double& height) const {
+    if (!options_.HasNumber(SANE_NAME_SCAN_BR_X) || !options_.HasNumber(SANE_NAME_SCAN_BR_Y)) return false;
+    const auto lowest = [&](const char* option) {
+        return options_.HasNumber(option) ? options_.Numbers(option).Lowest() : 0.0;
+    };
+    width = ToInches(SANE_NAME_SCAN_BR_X,
+                     options_.Numbers(SANE_NAME_SCAN_BR_X).Highest() - lowest(SANE_NAME_SCAN_TL_X), true);
+    height = ToInches(SANE_NAME_SCAN_BR_Y,
+                      options_.Numbers(SANE_NAME_SCAN_BR_Y).Highest() - lowest(SANE_NAME_SCAN_TL_Y), false);
+    return width > 0 && height > 0;
+}
+
+uint16_t SaneSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
+    if (job_ && !job_->Done()) return Fail(tw::TWCC_SEQERROR);
+    const double k = UnitsPerInch();
+    double bedWidth = 0, bedHeight = 0;
+    if (!Bed(bedWidth, bedHeight)) return Fail(tw::TWCC_CAPUNSUPPORTED);
+    const auto origin = [&](const char* option) {
+        return options_.HasNumber(option) ? options_.Numbers(option).Lowest() : 0.0;
+    };
+    const auto read = [&](const char* option, const char* originOption, bool x) {
+        const double v = options_.GetNumber(option).value_or(0) - origin(originOption);
+        return ToInches(option, v, x);
+    };
+    auto report = [&]() {
+        const double l = options_.HasNumber(SANE_NAME_SCAN_TL_X) ? read(SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_X, true) : 0;
+        const double t = options_.HasNumber(SANE_NAME_SCAN_TL_Y) ? read(SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_TL_Y, false) : 0;
+        const double r = read(SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_TL_X, true);
+        const double b = read(SANE_NAME_SCAN_BR_Y, SANE_NAME_SCAN_TL_Y, false);
+        layout->frame = {ToFix32(l * k), ToFix32(t * k), ToFix32(r * k), ToFix32(b * k)};
+        layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
+        return tw::TWRC_SUCCESS;
+    };
+    const auto place = [&](double l, double t, double r, double b) -> uint16_t {
+        // Corners to the device's units, from its origin; the top-left
+        // corner goes to the origin first so that no intermediate frame is
+        // inverted.
+        const auto to = [&](const char* option, const char* originOption, double inches, bool x) {
+            const SaneNumbers n = options_.Numbers(option);
+            double v = FromInches(option, inches, x) + origin(originOption);
+            if (n.kind == SaneNumbers::Kind::Range) v = std::clamp(v, n.min, n.max);
+            return v;
+        };
+        SANE_Status s = SANE_STATUS_GOOD;
+        if (options_.HasNumber(SANE_NAME_SCAN_TL_X)) s = options_.SetNumber(SANE_NAME_SCAN_TL_X, origin(SANE_NAME_SCAN_TL_X));
+        if (s == SANE_STATUS_GOOD && options_.HasNumber(SANE_NAME_SCAN_TL_Y))
+            s = options_.SetNumber(SANE_NAME_SCAN_TL_Y, origin(SANE_NAME_SCAN_TL_Y));
+        if (s == SANE_STATUS_GOOD) s = options_.SetNumber(SANE_NAME_SCAN_BR_X, to(SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_TL_X, r, true));
+        if (s == SANE_STATUS_GOOD) s = options_.SetNumber(SANE_NAME_SCAN_BR_Y, to(SANE_NAME_SCAN_BR_Y, SANE_NAME_SCAN_TL_Y, b, false));
+        if (s == SANE_STATUS_GOOD && options_.HasNumber(SANE_NAME_SCAN_TL_X))
+            s = options_.SetNumber(SANE_NAME_SCAN_TL_X, to(SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_X, l, true));
+        if (s == SANE_STATUS_GOOD && options_.HasNumber(SANE_NAME_SCAN_TL_Y))
+            s = options_.SetNumber(SANE_NAME_SCAN_TL_Y, to(SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_TL_Y, t, false));
+        return Status(s);
+    };
+    switch (message) {
+        case tw::MSG_GET: return report();
+        case tw::MSG_GETDEFAULT:
+            layout->frame = {ToFix32(0), ToFix32(0), ToFix32(bedWidth * k), ToFix32(bedHeight * k)};
+            layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_RESET:
+            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
+            if (const uint16_t rc = place(0, 0, bedWidth, bedHeight); rc != tw::TWRC_SUCCESS) return rc;
+            return report();
+        case tw::MSG_SET: {
+            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
+            const double l = FromFix32(layout->frame.left) / k, t = FromFix32(layout->frame.top) / k;
+            const double r = FromFix32(layout->frame.right) / k, b = FromFix32(layout->frame.bottom) / k;
+            const bool fits = l >= -kFrameSlack && t >= -kFrameSlack && r > l && b > t &&
+                              r <= bedWidth + kFrameSlack && b <= bedHeight + kFrameSlack;
+            if (!fits) return Fail(tw::TWCC_BADVALUE);
+            return place(std::max(0.0, l), std::max(0.0, t), std::min(r, bedWidth), std::min(b, bedHeight));
+        }
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+// --- enabling, events and transfers ---------------------------------------------------
+
+uint16_t SaneSource::UserInterface(uint16_t message) {
+    switch (message) {
+        case tw::MSG_ENABLEDS: {
+            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
+            // No dialog of its own: with or without one asked for, the scan
+            // starts at once with the negotiated settings.
+            SaneScanRequest request;
+            request.pixelFlavor = pixelFlavor_;
+            request.xDpi = Dpi(true);
+            request.yDpi = Dpi(false);
+            job_ = std::make_unique<SaneScanJob>(handle_, request);
+            state_ = 5;
+            pending_ = 1;
+            signalled_ = false;
+            return tw::TWRC_SUCCESS;
+        }
+        case tw::MSG_DISABLEDS:
+            if (state_ != 5) return Fail(tw::TWCC_SEQERROR);
+            job_.reset();  // a scan not taken is cancelled
+            state_ = 4;
+            return tw::TWRC_SUCCESS;
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+uint16_t SaneSource::Event(TwEvent* event) {
+    if (state_ < 5) return Fail(tw::TWCC_SEQERROR);
+    event->message = tw::MSG_NULL;
+    if (state_ == 5 && !signalled_ && job_ && job_->Done()) {
+        // Ready, or failed: the transfer tells which.
+        signalled_ = true;
+        event->message = tw::MSG_XFERREADY;
+        state_ = 6;
+        return tw::TWRC_DSEVENT;
+    }
+    return tw::TWRC_NOTDSEVENT;
+}
+
+uint16_t SaneSource::PendingTransfers(uint16_t message, TwPendingXfers* pending) {
+    switch (message) {
+        case tw::MSG_GET:
+            pending->count = static_cast<uint16_t>(pending_);
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_ENDXFER:
+            if (state_ != 6 && state_ != 7) return Fail(tw::TWCC_SEQERROR);
+            pending_ = std::max(0, pending_ - 1);
+            pending->count = static_cast<uint16_t>(pending_);
+            state_ = pending_ > 0 ? 6 : 5;
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_RESET:
+            if (state_ != 6) return Fail(tw::TWCC_SEQERROR);
+            pending_ = 0;
+            pending->count = 0;
+            state_ = 5;
+            return tw::TWRC_SUCCESS;
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+uint16_t SaneSource::SetupFileTransfer(uint16_t message, TwSetupFileXfer* setup) {
+    if (state_ < 4 || state_ > 6) return Fail(tw::TWCC_SEQERROR);
+    switch (message) {
+        case tw::MSG_GET:
+        case tw::MSG_GETDEFAULT:
+            *setup = TwSetupFileXfer{};
+            SetProtocolString(setup->fileName, sizeof setup->fileName, fileName_.c_str());
+            setup->format = tw::TWFF_BMP;
+            setup->vRefNum = -1;
+            return tw::TWRC_SUCCESS;
+        case tw::MSG_SET: {
+            const size_t length = strnlen(setup->fileName, sizeof setup->fileName);
+            if (length == 0 || length == sizeof setup->fileName || setup->format != tw::TWFF_BMP)
+                return Fail(tw::TWCC_BADVALUE);
+            fileName_.assign(setup->fileName, length);
+            return tw::TWRC_SUCCESS;
+        }
+        default: return Fail(tw::TWCC_BADPROTOCOL);
+    }
+}
+
+uint16_t SaneSource::Transfer(TwHandle* handle, bool toFile) {
+    if (handle) *handle = nullptr;
+    if (state_ != 6 || !job_) return Fail(tw::TWCC_SEQERROR);
+    if (transferMechanism_ != (toFile ? tw::TWSX_FILE : tw::TWSX_NATIVE)) return Fail(tw::TWCC_SEQERROR);
+    SaneScanResult result = job_->Take();
+    job_.reset();
+    if (result.status == SANE_STATUS_CANCELLED) {
+        state_ = 7;
+        return tw::TWRC_CANCEL;
+    }
+    if (result.status != SANE_STATUS_GOOD || !result.dib) {
+        if (result.status == SANE_STATUS_IO_ERROR && !result.badData && !Online()) {
+            vanished_ = true;
+            return Fail(tw::TWCC_CHECKDEVICEONLINE);
+        }
+        return Fail(result.outOfMemory ? tw::TWCC_LOWMEMORY : ConditionForSaneStatus(result.status));
+    }
+    if (toFile) {
+        if (!WriteBmpFile(result.dib, fileName_)) return Fail(tw::TWCC_OPERATIONERROR);
+    } else {
+        *handle = result.dib.Release();
+    }
+    state_ = 7;
+    return tw::TWRC_XFERDONE;
+}
+
+bool SaneSource::Online() {
+    if (vanished_) return false;
+    // A device that went away no longer answers even for its option count.
+    SANE_Int count = 0;
+    vanished_ = sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD;
+    return !vanished_;
+}
+
+}  // namespace vlx
