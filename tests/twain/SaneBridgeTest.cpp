@@ -260,6 +260,38 @@ TEST_F(SaneBridgeTest, DeviceErrorsFailTheTransfer) {
     EXPECT_TRUE(Scan(kSaneTest0, ScanSettings{tw::TWPT_GRAY, 50}).image.Succeeded());
 }
 
+// Disabling the source while the device is still sending cancels the scan at
+// once, and the source scans again afterwards.
+TEST_F(SaneBridgeTest, DisablingDuringAScanCancelsIt) {
+    // 0.2 s for every buffer: a full bed at 300 dpi would take minutes.
+    UseTestConf({{"test-picture", "Grid"}, {"read-delay", "true"}, {"read-delay-duration", "200000"}});
+    RecordingSession session;
+    IdleMessageLoop loop(std::chrono::seconds(60));
+    session.SetMessageLoop(&loop);
+    ASSERT_TRUE(session.LoadManager() && session.OpenManager() && session.OpenSource(kSaneTest0));
+    ASSERT_TRUE(session.SetPixelType(tw::TWPT_RGB));
+    ASSERT_TRUE(session.SetCapFix32(tw::ICAP_XRESOLUTION, 300));
+    ASSERT_TRUE(session.EnableSource());
+    for (int pass = 0; pass < 10; ++pass) {
+        LoopMessage message;
+        session.ProcessEvent(message);
+    }
+    EXPECT_EQ(session.GetState(), 5);  // still scanning
+    EXPECT_TRUE(session.DisableSource());
+    EXPECT_EQ(session.GetState(), 4);
+
+    TwImageLayout layout{};
+    layout.frame = {ToFix32(0), ToFix32(0), ToFix32(10 / 25.4), ToFix32(10 / 25.4)};
+    ASSERT_TRUE(session.Call(tw::DG_IMAGE, tw::DAT_IMAGELAYOUT, tw::MSG_SET, &layout));
+    ASSERT_TRUE(session.SetCapFix32(tw::ICAP_XRESOLUTION, 50));
+    loop.Restart();
+    ASSERT_TRUE(session.Acquire());
+    ASSERT_EQ(session.images.size(), 1u);
+    ASSERT_TRUE(session.images[0].Succeeded());
+    EXPECT_EQ(ReadInfoHeader(session.images[0].dib.data()).width, 19);  // 10 mm at 50 dpi
+    EXPECT_TRUE(session.DropToState(1));
+}
+
 // The command-line probe and scan against the test device, as against the
 // virtual flatbed.
 TEST_F(SaneBridgeTest, CommandLineProbeAndScan) {

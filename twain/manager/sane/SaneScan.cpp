@@ -11,16 +11,16 @@ namespace {
 
 constexpr SANE_Int kReadBytes = 1 << 18;
 
-SaneScanResult Failed(SANE_Handle handle, SANE_Status status, const std::string& error) {
-    sane_cancel(handle);
+SaneScanResult Failed(SaneCycle& cycle, SANE_Status status, const std::string& error) {
+    cycle.End();
     SaneScanResult r;
     r.status = status;
     r.error = error;
     return r;
 }
 
-SaneScanResult BadData(SANE_Handle handle, const SaneImageBuilder& builder) {
-    SaneScanResult r = Failed(handle, SANE_STATUS_IO_ERROR, builder.Error());
+SaneScanResult BadData(SaneCycle& cycle, const SaneImageBuilder& builder) {
+    SaneScanResult r = Failed(cycle, SANE_STATUS_IO_ERROR, builder.Error());
     r.badData = !builder.OutOfMemory();
     r.outOfMemory = builder.OutOfMemory();
     if (r.outOfMemory) r.status = SANE_STATUS_NO_MEM;
@@ -29,33 +29,60 @@ SaneScanResult BadData(SANE_Handle handle, const SaneImageBuilder& builder) {
 
 }  // namespace
 
-SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request,
-                           const std::atomic<bool>& cancelled) {
+bool SaneCycle::Begin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_ = !cancelled_;
+    return active_;
+}
+
+void SaneCycle::End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_ = false;
+    sane_cancel(handle_);
+}
+
+bool SaneCycle::Cancelled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+}
+
+void SaneCycle::Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    if (active_) sane_cancel(handle_);
+}
+
+SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request, SaneCycle& cycle) {
     SaneImageBuilder builder(request.pixelFlavor, request.xDpi, request.yDpi, request.maxBytes);
     std::vector<uint8_t> buffer(kReadBytes);
+    if (!cycle.Begin()) {
+        SaneScanResult r;
+        r.status = SANE_STATUS_CANCELLED;
+        r.error = sane_strstatus(SANE_STATUS_CANCELLED);
+        return r;
+    }
     for (;;) {
         SANE_Status status = sane_start(handle);
-        if (status != SANE_STATUS_GOOD) return Failed(handle, status, sane_strstatus(status));
+        if (status != SANE_STATUS_GOOD) return Failed(cycle, status, sane_strstatus(status));
         SANE_Parameters p{};
         status = sane_get_parameters(handle, &p);
-        if (status != SANE_STATUS_GOOD) return Failed(handle, status, sane_strstatus(status));
-        if (!builder.BeginFrame(p)) return BadData(handle, builder);
+        if (status != SANE_STATUS_GOOD) return Failed(cycle, status, sane_strstatus(status));
+        if (!builder.BeginFrame(p)) return BadData(cycle, builder);
         for (;;) {
-            if (cancelled.load(std::memory_order_relaxed))
-                return Failed(handle, SANE_STATUS_CANCELLED, sane_strstatus(SANE_STATUS_CANCELLED));
+            if (cycle.Cancelled()) return Failed(cycle, SANE_STATUS_CANCELLED, sane_strstatus(SANE_STATUS_CANCELLED));
             SANE_Int length = 0;
             status = sane_read(handle, buffer.data(), kReadBytes, &length);
             if (status == SANE_STATUS_EOF) break;
-            if (status != SANE_STATUS_GOOD) return Failed(handle, status, sane_strstatus(status));
+            if (status != SANE_STATUS_GOOD) return Failed(cycle, status, sane_strstatus(status));
             if (length < 0 || length > kReadBytes)
-                return Failed(handle, SANE_STATUS_IO_ERROR, "the device claims to have read more than it was given");
-            if (!builder.Add(buffer.data(), static_cast<size_t>(length))) return BadData(handle, builder);
+                return Failed(cycle, SANE_STATUS_IO_ERROR, "the device claims to have read more than it was given");
+            if (!builder.Add(buffer.data(), static_cast<size_t>(length))) return BadData(cycle, builder);
         }
-        if (!builder.EndFrame()) return BadData(handle, builder);
+        if (!builder.EndFrame()) return BadData(cycle, builder);
         if (p.last_frame || builder.Complete()) break;
     }
     // Ends the scan cycle, as SANE asks after the last frame.
-    sane_cancel(handle);
+    cycle.End();
     SaneScanResult r;
     r.dib = builder.Finish();
     if (!r.dib) {
@@ -66,9 +93,9 @@ SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request,
     return r;
 }
 
-SaneScanJob::SaneScanJob(SANE_Handle handle, const SaneScanRequest& request) : handle_(handle) {
-    thread_ = std::thread([this, request] {
-        result_ = RunSaneScan(handle_, request, cancelled_);
+SaneScanJob::SaneScanJob(SANE_Handle handle, const SaneScanRequest& request) : cycle_(handle) {
+    thread_ = std::thread([this, handle, request] {
+        result_ = RunSaneScan(handle, request, cycle_);
         done_.store(true, std::memory_order_release);
     });
 }
@@ -80,10 +107,7 @@ SaneScanJob::~SaneScanJob() {
     }
 }
 
-void SaneScanJob::Cancel() {
-    cancelled_.store(true, std::memory_order_relaxed);
-    if (!Done()) sane_cancel(handle_);
-}
+void SaneScanJob::Cancel() { cycle_.Cancel(); }
 
 SaneScanResult SaneScanJob::Take() {
     if (thread_.joinable()) thread_.join();

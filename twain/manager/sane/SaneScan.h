@@ -7,6 +7,7 @@
 #include <sane/sane.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -29,9 +30,30 @@ struct SaneScanRequest {
     size_t maxBytes = size_t{1} << 30;
 };
 
-// Scans on the calling thread. `cancelled` is checked between reads.
-SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request,
-                           const std::atomic<bool>& cancelled);
+// The scan cycle of one device, shared by the thread that scans and the
+// program's thread that may cancel: sane_cancel is never called by both at
+// once, and a cancellation that comes before sane_start stops the scan too.
+class SaneCycle {
+public:
+    explicit SaneCycle(SANE_Handle handle) : handle_(handle) {}
+    // The scanning thread: false when the scan was cancelled already.
+    bool Begin();
+    // The scanning thread ends the cycle (sane_cancel), as SANE asks after
+    // the last frame and after a failure.
+    void End();
+    bool Cancelled();
+    // The program's thread: cancels a cycle in progress, or the next one.
+    void Cancel();
+
+private:
+    SANE_Handle handle_;
+    std::mutex mutex_;
+    bool active_ = false;
+    bool cancelled_ = false;
+};
+
+// Scans on the calling thread; another thread may cancel through `cycle`.
+SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request, SaneCycle& cycle);
 
 class SaneScanJob {
 public:
@@ -47,8 +69,7 @@ public:
     SaneScanResult Take();
 
 private:
-    SANE_Handle handle_;
-    std::atomic<bool> cancelled_{false};
+    SaneCycle cycle_;
     std::atomic<bool> done_{false};
     SaneScanResult result_;
     std::thread thread_;
