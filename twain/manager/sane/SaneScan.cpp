@@ -1,6 +1,8 @@
 #include "twain/manager/sane/SaneScan.h"
 
+#include <csignal>
 #include <memory>
+#include <pthread.h>
 #include <vector>
 
 #include "twain/manager/sane/SaneImageBuilder.h"
@@ -11,16 +13,16 @@ namespace {
 
 constexpr SANE_Int kReadBytes = 1 << 18;
 
-SaneScanResult Failed(SaneCycle& cycle, SANE_Status status, const std::string& error) {
-    cycle.End();
+SaneScanResult Failed(SANE_Handle handle, SANE_Status status, const std::string& error) {
+    sane_cancel(handle);
     SaneScanResult r;
     r.status = status;
     r.error = error;
     return r;
 }
 
-SaneScanResult BadData(SaneCycle& cycle, const SaneImageBuilder& builder) {
-    SaneScanResult r = Failed(cycle, SANE_STATUS_IO_ERROR, builder.Error());
+SaneScanResult BadData(SANE_Handle handle, const SaneImageBuilder& builder) {
+    SaneScanResult r = Failed(handle, SANE_STATUS_IO_ERROR, builder.Error());
     r.badData = !builder.OutOfMemory();
     r.outOfMemory = builder.OutOfMemory();
     if (r.outOfMemory) r.status = SANE_STATUS_NO_MEM;
@@ -29,33 +31,11 @@ SaneScanResult BadData(SaneCycle& cycle, const SaneImageBuilder& builder) {
 
 }  // namespace
 
-bool SaneCycle::Begin() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    active_ = !cancelled_;
-    return active_;
-}
-
-void SaneCycle::End() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    active_ = false;
-    sane_cancel(handle_);
-}
-
-bool SaneCycle::Cancelled() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cancelled_;
-}
-
-void SaneCycle::Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
-    if (active_) sane_cancel(handle_);
-}
-
-SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request, SaneCycle& cycle) {
+SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request,
+                           const std::atomic<bool>& cancelled) {
     SaneImageBuilder builder(request.pixelFlavor, request.xDpi, request.yDpi, request.maxBytes);
     std::vector<uint8_t> buffer(kReadBytes);
-    if (!cycle.Begin()) {
+    if (cancelled.load()) {
         SaneScanResult r;
         r.status = SANE_STATUS_CANCELLED;
         r.error = sane_strstatus(SANE_STATUS_CANCELLED);
@@ -63,26 +43,26 @@ SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request, S
     }
     for (;;) {
         SANE_Status status = sane_start(handle);
-        if (status != SANE_STATUS_GOOD) return Failed(cycle, status, sane_strstatus(status));
+        if (status != SANE_STATUS_GOOD) return Failed(handle, status, sane_strstatus(status));
         SANE_Parameters p{};
         status = sane_get_parameters(handle, &p);
-        if (status != SANE_STATUS_GOOD) return Failed(cycle, status, sane_strstatus(status));
-        if (!builder.BeginFrame(p)) return BadData(cycle, builder);
+        if (status != SANE_STATUS_GOOD) return Failed(handle, status, sane_strstatus(status));
+        if (!builder.BeginFrame(p)) return BadData(handle, builder);
         for (;;) {
-            if (cycle.Cancelled()) return Failed(cycle, SANE_STATUS_CANCELLED, sane_strstatus(SANE_STATUS_CANCELLED));
+            if (cancelled.load()) return Failed(handle, SANE_STATUS_CANCELLED, sane_strstatus(SANE_STATUS_CANCELLED));
             SANE_Int length = 0;
             status = sane_read(handle, buffer.data(), kReadBytes, &length);
             if (status == SANE_STATUS_EOF) break;
-            if (status != SANE_STATUS_GOOD) return Failed(cycle, status, sane_strstatus(status));
+            if (status != SANE_STATUS_GOOD) return Failed(handle, status, sane_strstatus(status));
             if (length < 0 || length > kReadBytes)
-                return Failed(cycle, SANE_STATUS_IO_ERROR, "the device claims to have read more than it was given");
-            if (!builder.Add(buffer.data(), static_cast<size_t>(length))) return BadData(cycle, builder);
+                return Failed(handle, SANE_STATUS_IO_ERROR, "the device claims to have read more than it was given");
+            if (!builder.Add(buffer.data(), static_cast<size_t>(length))) return BadData(handle, builder);
         }
-        if (!builder.EndFrame()) return BadData(cycle, builder);
+        if (!builder.EndFrame()) return BadData(handle, builder);
         if (p.last_frame || builder.Complete()) break;
     }
     // Ends the scan cycle, as SANE asks after the last frame.
-    cycle.End();
+    sane_cancel(handle);
     SaneScanResult r;
     r.dib = builder.Finish();
     if (!r.dib) {
@@ -93,9 +73,17 @@ SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request, S
     return r;
 }
 
-SaneScanJob::SaneScanJob(SANE_Handle handle, const SaneScanRequest& request) : cycle_(handle) {
+SaneScanJob::SaneScanJob(SANE_Handle handle, const SaneScanRequest& request) {
     thread_ = std::thread([this, handle, request] {
-        result_ = RunSaneScan(handle, request, cycle_);
+        // Backends feed their data through pipes from reader threads started
+        // by sane_start, which inherit this thread's signal mask: a
+        // cancellation that closes the pipe under a writer must give that
+        // writer an error, not end the program with SIGPIPE.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        result_ = RunSaneScan(handle, request, cancelled_);
         done_.store(true, std::memory_order_release);
     });
 }
@@ -107,7 +95,7 @@ SaneScanJob::~SaneScanJob() {
     }
 }
 
-void SaneScanJob::Cancel() { cycle_.Cancel(); }
+void SaneScanJob::Cancel() { cancelled_.store(true); }
 
 SaneScanResult SaneScanJob::Take() {
     if (thread_.joinable()) thread_.join();

@@ -1,13 +1,15 @@
 #pragma once
 // One scan of an open SANE device: sane_start, sane_get_parameters and
 // sane_read for every frame until the last, the data assembled into a packed
-// bitmap. SaneScanJob runs it on a thread of its own so that the program's
-// event loop keeps turning while the device works; sane_cancel may be called
-// from the program's thread meanwhile, as SANE allows.
+// bitmap, and sane_cancel to end the cycle. SaneScanJob runs it on a thread
+// of its own so that the program's event loop keeps turning while the device
+// works. Every call for the device is made by that thread while it runs:
+// backends differ in how well they take a sane_cancel from another thread
+// (the test backend can leave its reader thread running), so a cancellation
+// is a flag the scanning thread answers after its current read.
 #include <sane/sane.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,30 +32,10 @@ struct SaneScanRequest {
     size_t maxBytes = size_t{1} << 30;
 };
 
-// The scan cycle of one device, shared by the thread that scans and the
-// program's thread that may cancel: sane_cancel is never called by both at
-// once, and a cancellation that comes before sane_start stops the scan too.
-class SaneCycle {
-public:
-    explicit SaneCycle(SANE_Handle handle) : handle_(handle) {}
-    // The scanning thread: false when the scan was cancelled already.
-    bool Begin();
-    // The scanning thread ends the cycle (sane_cancel), as SANE asks after
-    // the last frame and after a failure.
-    void End();
-    bool Cancelled();
-    // The program's thread: cancels a cycle in progress, or the next one.
-    void Cancel();
-
-private:
-    SANE_Handle handle_;
-    std::mutex mutex_;
-    bool active_ = false;
-    bool cancelled_ = false;
-};
-
-// Scans on the calling thread; another thread may cancel through `cycle`.
-SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request, SaneCycle& cycle);
+// Scans on the calling thread. `cancelled` is looked at before the scan
+// starts and between reads; the scan then ends as cancelled.
+SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request,
+                           const std::atomic<bool>& cancelled);
 
 class SaneScanJob {
 public:
@@ -69,7 +51,7 @@ public:
     SaneScanResult Take();
 
 private:
-    SaneCycle cycle_;
+    std::atomic<bool> cancelled_{false};
     std::atomic<bool> done_{false};
     SaneScanResult result_;
     std::thread thread_;
