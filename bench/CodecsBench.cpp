@@ -1,6 +1,9 @@
 // Saving and reading a 300 dpi A4 scan (2480 x 3508) with every save choice
-// of JPEG, TIFF and PNG. Run with --dump-picture=PATH to write the colour
-// picture as raw RGB rows from the top (what compare_codecs.py gives Pillow).
+// of JPEG, TIFF and PNG. Run with --dump-picture=PATH (and --dump-grey=PATH)
+// to write the colour picture as raw RGB rows from the top (and the grey one
+// as its levels): what compare_codecs.py gives Pillow;
+// or with --save=FORMAT,PARAM,BITS,PATH to write the file one save produces
+// (what Pillow reads when its reader is timed).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -97,6 +100,29 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return bytes;
 }
 
+// The 24-bit picture as red-green-blue rows, or the 8-bit one as its grey
+// levels, from the top.
+bool DumpPicture(int bits, const char* path) {
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) return false;
+    const CImage& image = Scan(bits);
+    const size_t stride = image.GetLayout()->stride, rowBytes = static_cast<size_t>(kWidth) * bits / 8;
+    std::vector<uint8_t> row(rowBytes);
+    bool ok = true;
+    for (int32_t y = 0; y < kHeight && ok; ++y) {
+        const uint8_t* source = image.GetBits() + stride * static_cast<size_t>(kHeight - 1 - y);
+        for (size_t i = 0; i < rowBytes; i += bits / 8) {
+            row[i] = bits == 24 ? source[i + 2] : source[i];
+            if (bits == 24) {
+                row[i + 1] = source[i + 1];
+                row[i + 2] = source[i];
+            }
+        }
+        ok = std::fwrite(row.data(), 1, rowBytes, out) == rowBytes;
+    }
+    return std::fclose(out) == 0 && ok;
+}
+
 // Arguments: format code, parameter, bit count.
 void BM_Save(benchmark::State& state) {
     const int format = static_cast<int>(state.range(0)), parameter = static_cast<int>(state.range(1));
@@ -142,19 +168,23 @@ BENCHMARK(BM_Read)->Apply(SaveChoices);
 }  // namespace vlx
 
 int main(int argc, char** argv) {
+    // Helper modes for compare_codecs.py: write pictures or one saved file, then stop.
+    bool helper = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--dump-picture=", 15) != 0) continue;
-        std::FILE* out = std::fopen(argv[i] + 15, "wb");
-        if (!out) return 1;
-        for (int32_t y = 0; y < vlx::kHeight; ++y)
-            for (int32_t x = 0; x < vlx::kWidth; ++x) {
-                const uint32_t c = vlx::ScanColour(x, y);
-                const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                                        static_cast<uint8_t>(c >> 16)};
-                std::fwrite(rgb, 1, 3, out);
-            }
-        return std::fclose(out) == 0 ? 0 : 1;
+        int format = 0, parameter = 0, bits = 0, consumed = 0;
+        bool ok = true;
+        if (std::sscanf(argv[i], "--save=%d,%d,%d,%n", &format, &parameter, &bits, &consumed) == 3 && consumed > 0)
+            ok = vlx::Save(format, parameter, vlx::Scan(bits), argv[i] + consumed);
+        else if (std::strncmp(argv[i], "--dump-picture=", 15) == 0)
+            ok = vlx::DumpPicture(24, argv[i] + 15);
+        else if (std::strncmp(argv[i], "--dump-grey=", 12) == 0)
+            ok = vlx::DumpPicture(8, argv[i] + 12);
+        else
+            continue;
+        if (!ok) return 1;
+        helper = true;
     }
+    if (helper) return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

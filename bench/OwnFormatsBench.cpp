@@ -223,10 +223,12 @@ void Register() {
     for (int dpi : {300, 600})
         for (const Format& f : Formats()) {
             const std::string suffix = std::string(f.name) + "/" + std::to_string(dpi);
-            benchmark::RegisterBenchmark(("Write/" + suffix).c_str(), BM_Write, &f, dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("Read/" + suffix).c_str(), BM_Read, &f, dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+            // CPU time: everything runs on this thread, and a loaded machine
+            // stretches wall-clock times far more than CPU times.
+            benchmark::RegisterBenchmark(("Write/" + suffix).c_str(), BM_Write, &f, dpi)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Read/" + suffix).c_str(), BM_Read, &f, dpi)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BytesAndOnePass/" + suffix).c_str(), BM_BytesAndOnePass, &f, dpi)
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
+                ->Unit(benchmark::kMillisecond);
         }
 }
 

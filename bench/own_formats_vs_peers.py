@@ -4,12 +4,13 @@ against Pillow and ImageMagick, in one run, and prints the ratios.
 
     bench/own_formats_vs_peers.py [--build-dir build] [--dpi 300 600] [--repeat 3]
 
-Ours: own_formats_bench (Write = encode and write the file; Read = read the
-file's bytes and decode). Pillow runs in this process: Image.open().load()
-to read, save() of the loaded picture to write. ImageMagick: the command's
-time less that of the same command on a tiny picture (start-up), reading
-with `convert FILE null:` and writing from a memory-mapped .mpc copy.
-Ratios above 1 mean we are faster. Checked: BMP, Targa and PCX writes and
+Every side is timed in CPU time, the best of the repeats, so that a busy
+machine does not skew the ratios. Ours: own_formats_bench (Write = encode
+and write the file; Read = read the file's bytes and decode). Pillow runs in
+this process: Image.open().load() to read, save() of the loaded picture to
+write. ImageMagick: the command's CPU time less that of the same command on
+a tiny picture (start-up), reading with `convert FILE null:` and writing
+from a memory-mapped .mpc copy. Ratios above 1 mean we are faster. Checked: BMP, Targa and PCX writes and
 reads no slower than Pillow; the GIF writer at least 60 MB of pixels per
 second; each reader against reading the file's bytes plus one pass over the
 pixels (at most twice that). Exit status 1 when a required check fails.
@@ -17,7 +18,7 @@ pixels (at most twice that). Exit status 1 when a required check fails.
 import argparse
 import json
 import os
-import statistics
+import resource
 import subprocess
 import sys
 import tempfile
@@ -38,13 +39,27 @@ MAGICK_OUT = {
 MAGICK_OPTIONS = {"rle8": ["-compress", "RLE"], "tga24rle": ["-compress", "RLE"]}
 
 
-def median_time(fn, repeat):
-    times = []
+def best_time(fn, repeat):
+    best = float("inf")
     for _ in range(repeat):
-        start = time.perf_counter()
+        start = time.process_time()
         fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        best = min(best, time.process_time() - start)
+    return best
+
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def best_command_time(cmd, repeat):
+    best = float("inf")
+    for _ in range(repeat):
+        start = children_cpu()
+        run(cmd)
+        best = min(best, children_cpu() - start)
+    return best
 
 
 def run(cmd):
@@ -64,17 +79,18 @@ def main():
         Image.new("RGB", (2, 2)).save(tiny)
         for dpi in args.dpi:
             out = subprocess.run([bench, f"--benchmark_filter=/{dpi}/", "--benchmark_format=json",
-                                  f"--benchmark_repetitions={args.repeat}", "--benchmark_report_aggregates_only=true"],
+                                  f"--benchmark_repetitions={args.repeat}"],
                                  check=True, capture_output=True, text=True).stdout
             ours = {}
             for b in json.loads(out)["benchmarks"]:
-                # The median when there are repetitions, else the one run.
-                if b.get("aggregate_name", "median") == "median":
+                if b.get("run_type") == "iteration":
                     kind, fmt = b["run_name"].split("/")[:2]
-                    ours[(kind, fmt)] = (b["real_time"] / 1000.0, b.get("bytes_per_second", 0))
+                    cpu, rate = b["cpu_time"] / 1000.0, b.get("bytes_per_second", 0)
+                    if (kind, fmt) not in ours or cpu < ours[(kind, fmt)][0]:
+                        ours[(kind, fmt)] = (cpu, rate)
             files = subprocess.run([bench, f"--write-files={work}", f"--dpi={dpi}"], check=True,
                                    capture_output=True, text=True).stdout.split()
-            print(f"\nA4 at {dpi} dpi: seconds (median of {args.repeat}); ratio = theirs / ours")
+            print(f"\nA4 at {dpi} dpi: CPU seconds (best of {args.repeat}); ratio = theirs / ours")
             print(f"{'format':10} {'write':>7} {'Pillow':>7} {'ratio':>6} {'Magick':>7} {'ratio':>6} | "
                   f"{'read':>7} {'Pillow':>7} {'ratio':>6} {'Magick':>7} {'ratio':>6} | {'read/ref':>8}")
             for path in files:
@@ -84,20 +100,20 @@ def main():
                 ref, _ = ours[("BytesAndOnePass", fmt)]
                 im = Image.open(path)
                 im.load()
-                p_read = median_time(lambda: Image.open(path).load(), args.repeat)
+                p_read = best_time(lambda: Image.open(path).load(), args.repeat)
                 p_write = None
                 if PILLOW_SAVE[fmt]:
                     kind, opts = PILLOW_SAVE[fmt]
                     target = os.path.join(work, "pillow." + path.rsplit(".", 1)[1])
-                    p_write = median_time(lambda: im.save(target, kind, **opts), args.repeat)
-                base = median_time(lambda: run(["/usr/bin/convert", tiny, "null:"]), args.repeat)
-                m_read = median_time(lambda: run(["/usr/bin/convert", path, "null:"]), args.repeat) - base
+                    p_write = best_time(lambda: im.save(target, kind, **opts), args.repeat)
+                base = best_command_time(["/usr/bin/convert", tiny, "null:"], args.repeat)
+                m_read = best_command_time(["/usr/bin/convert", path, "null:"], args.repeat) - base
                 mpc = os.path.join(work, "page.mpc")
                 run(["/usr/bin/convert", path, mpc])
-                m_base = median_time(lambda: run(["/usr/bin/convert", mpc, "null:"]), args.repeat)
+                m_base = best_command_time(["/usr/bin/convert", mpc, "null:"], args.repeat)
                 target = os.path.join(work, "magick." + path.rsplit(".", 1)[1])
-                m_write = median_time(lambda: run(["/usr/bin/convert", mpc, *MAGICK_OPTIONS.get(fmt, []),
-                                                   MAGICK_OUT[fmt] + target]), args.repeat) - m_base
+                m_write = best_command_time(["/usr/bin/convert", mpc, *MAGICK_OPTIONS.get(fmt, []),
+                                             MAGICK_OUT[fmt] + target], args.repeat) - m_base
 
                 def ratio(theirs, mine):
                     return f"{theirs / mine:6.2f}" if theirs is not None and mine > 0 else "     -"

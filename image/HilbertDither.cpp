@@ -1,7 +1,6 @@
 #include "image/HilbertDither.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 // Built with -ffp-contract=off: the weighted sums must round the same way on
@@ -55,9 +54,9 @@ class HilbertWalk {
 public:
     HilbertWalk(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                 const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
-                NearestColour& nearest, int16_t* cache)
+                NearestColour& nearest, std::vector<uint32_t>& cache)
         : src_(src), srcStride_(srcStride), width_(width), height_(height), target_(target),
-          nearest_(nearest), cache_(cache) {
+          nearest_(nearest) {
         // Fixed evaluation order: the weights from the oldest entry (1/256
         // before scaling) to the newest (1), each divided by their sum.
         const double r = std::pow(256.0, 1.0 / 15.0);
@@ -73,6 +72,7 @@ public:
             // The newest entry's products, the same doubles as weight * error.
             newestProduct_[e + 255] = weight_[15] * static_cast<double>(e);
             leavingProduct_[e + 255] = leaving * static_cast<double>(e);
+            newestFixed_[e + 255] = static_cast<int64_t>(std::llround(newestProduct_[e + 255] * static_cast<double>(kOne)));
             int same[16];
             for (int& v : same) v = e;
             uniformCorrection_[e + 255] = ExactSum(same);
@@ -83,6 +83,10 @@ public:
             paletteBlue_[i] = palette[i].blue;
         }
         BuildTiles();
+        // Index 0 with a colour not its own: no entry looks like this.
+        empty_ = Entry(0) ^ 0x100;
+        cache.assign(size_t{1} << 18, empty_);
+        cache_ = cache.data();
         batch_.reserve(kBatch);
     }
 
@@ -190,28 +194,32 @@ private:
     // a running sum is kept instead: each step scales it by the ratio of
     // consecutive weights, takes out the entry that leaves and adds the
     // newest. It follows the exact sum within about 1e-11 (its drift is
-    // multiplied by 0.69 at every step), and so truncates the same way
-    // unless it lies within 2^-25 of an integer: adding kRounder rounds it
-    // to a multiple of 2^-24, and those are the sums whose low 24 bits come
-    // out zero.
-    static constexpr double kRounder = 3.0 * (1 << 27);
-    static constexpr uint64_t kFraction = (uint64_t{1} << 24) - 1;
+    // multiplied by 0.69 at every step). The pixel reads it in fixed point
+    // with 32 fractional bits, within 2^-30 of the exact sum, and so
+    // truncates the same way unless it lies within 2^-25 of a nonzero
+    // integer; those pixels are settled apart. Fixed point keeps the chain
+    // from one pixel's error to the next pixel's correction to two integer
+    // operations.
+    static constexpr int kPoint = 32;
+    static constexpr int64_t kOne = int64_t{1} << kPoint;
+    static constexpr int64_t kWindow = int64_t{1} << (kPoint - 25);
 
-    static uint64_t DoubleBits(double v) {
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
+    static int64_t ToFixed(double v) { return static_cast<int64_t>(v * static_cast<double>(kOne)); }
+    static int Truncate(int64_t f) { return static_cast<int>((f + ((f >> 63) & (kOne - 1))) >> kPoint); }
+    static int64_t Nearest(int64_t f) { return (f + kOne / 2) >> kPoint; }
+    static bool NearStep(int64_t f) {
+        return static_cast<uint64_t>((f + kWindow) & (kOne - 1)) < static_cast<uint64_t>(2 * kWindow) &&
+               Nearest(f) != 0;
     }
 
-    // The correction of a channel whose running sum `s` lies near an
-    // integer k (`rounded` = s + kRounder). The sum truncates to one of the
-    // two values around k; when both give the same clamped colour either
-    // will do (a channel clipped at 0 or 255 keeps coming here with a queue
-    // of one repeated error). Otherwise the exact sum decides.
-    int Settle(double s, double rounded, int pixel, const int* queue) const {
-        const int t = static_cast<int>(s);
-        if (DoubleBits(rounded) & kFraction) return t;
-        const int k = static_cast<int>(rounded - kRounder);
+    // The correction of a channel whose sum lies near a nonzero integer k.
+    // It truncates to one of the two values around k; when both give the
+    // same clamped colour either will do (a channel clipped at 0 or 255
+    // keeps coming here with a queue of one repeated error). Otherwise the
+    // exact sum decides.
+    int Settle(int64_t f, int pixel, const int* queue) const {
+        if (!NearStep(f)) return Truncate(f);
+        const int k = static_cast<int>(Nearest(f));
         const int low = k > 0 ? k - 1 : k, high = k < 0 ? k + 1 : k;
         if (Clamp(pixel + low) == Clamp(pixel + high)) return low;
         bool uniform = true;
@@ -229,39 +237,51 @@ private:
         uint8_t* const dst = target_.bits;
         int head = head_;
         double sr = running_[0], sg = running_[1], sb = running_[2];
+        int64_t fr = ToFixed(sr), fg = ToFixed(sg), fb = ToFixed(sb);
         for (size_t n = 0; n < count; ++n) {
             const uint8_t* p = src_ + srcBase + visits[n].src;
-            const double mr = sr + kRounder, mg = sg + kRounder, mb = sb + kRounder;
-            int tr = static_cast<int>(sr), tg = static_cast<int>(sg), tb = static_cast<int>(sb);
-            if (__builtin_expect(((DoubleBits(mr) & kFraction) == 0) | ((DoubleBits(mg) & kFraction) == 0) |
-                                     ((DoubleBits(mb) & kFraction) == 0),
-                                 0)) {
-                tr = Settle(sr, mr, p[2], qr + head);
-                tg = Settle(sg, mg, p[1], qg + head);
-                tb = Settle(sb, mb, p[0], qb + head);
+            int tr = Truncate(fr), tg = Truncate(fg), tb = Truncate(fb);
+            if (__builtin_expect(NearStep(fr) | NearStep(fg) | NearStep(fb), 0)) {
+                tr = Settle(fr, p[2], qr + head);
+                tg = Settle(fg, p[1], qg + head);
+                tb = Settle(fb, p[0], qb + head);
             }
             const int r = Clamp(p[2] + tr);
             const int g = Clamp(p[1] + tg);
             const int b = Clamp(p[0] + tb);
-            int16_t& cached = cache_[NearestColour::CellKey(r, g, b)];
-            if (cached < 0) cached = nearest_.Search(r, g, b);
-            const int index = cached;
+            uint32_t& cached = cache_[NearestColour::CellKey(r, g, b)];
+            if (__builtin_expect(cached == empty_, 0)) cached = Entry(nearest_.Search(r, g, b));
+            const uint32_t entry = cached;
             const size_t to = dstBase + visits[n].dst;
-            if constexpr (Bits == 8) dst[to] = static_cast<uint8_t>(index);
-            else dst[to >> 1] = static_cast<uint8_t>(dst[to >> 1] | (index << ((~to & 1) << 2)));
+            if constexpr (Bits == 8) dst[to] = static_cast<uint8_t>(entry);
+            else dst[to >> 1] = static_cast<uint8_t>(dst[to >> 1] | ((entry & 0xFF) << ((~to & 1) << 2)));
 
-            const int er = r - paletteRed_[index], eg = g - paletteGreen_[index], eb = b - paletteBlue_[index];
+            const int er = r - static_cast<int>((entry >> 8) & 0xFF);
+            const int eg = g - static_cast<int>((entry >> 16) & 0xFF);
+            const int eb = b - static_cast<int>(entry >> 24);
             const int oldR = qr[head], oldG = qg[head], oldB = qb[head];
             qr[head] = qr[head + 16] = er;
             qg[head] = qg[head + 16] = eg;
             qb[head] = qb[head + 16] = eb;
             head = (head + 1) & 15;
-            sr = (sr * ratio_ - leavingProduct_[oldR + 255]) + newestProduct_[er + 255];
-            sg = (sg * ratio_ - leavingProduct_[oldG + 255]) + newestProduct_[eg + 255];
-            sb = (sb * ratio_ - leavingProduct_[oldB + 255]) + newestProduct_[eb + 255];
+            const double ar = sr * ratio_ - leavingProduct_[oldR + 255];
+            const double ag = sg * ratio_ - leavingProduct_[oldG + 255];
+            const double ab = sb * ratio_ - leavingProduct_[oldB + 255];
+            fr = ToFixed(ar) + newestFixed_[er + 255];
+            fg = ToFixed(ag) + newestFixed_[eg + 255];
+            fb = ToFixed(ab) + newestFixed_[eb + 255];
+            sr = ar + newestProduct_[er + 255];
+            sg = ag + newestProduct_[eg + 255];
+            sb = ab + newestProduct_[eb + 255];
         }
         head_ = head;
         running_[0] = sr, running_[1] = sg, running_[2] = sb;
+    }
+
+    // A cache entry: the palette index and its colour, red from bit 8.
+    uint32_t Entry(uint32_t index) const {
+        return index | static_cast<uint32_t>(paletteRed_[index]) << 8 |
+               static_cast<uint32_t>(paletteGreen_[index]) << 16 | static_cast<uint32_t>(paletteBlue_[index]) << 24;
     }
 
     const uint8_t* src_;
@@ -269,7 +289,8 @@ private:
     int64_t width_, height_;
     IndexTarget target_;
     NearestColour& nearest_;
-    int16_t* cache_;
+    uint32_t* cache_ = nullptr;
+    uint32_t empty_ = 0;
     int64_t x_ = 0, y_ = 0;
     std::vector<PixelRef> batch_;
     PixelRef tile_[4][kTileVisits];
@@ -277,6 +298,7 @@ private:
     double weight_[16];
     double newestProduct_[511];
     double leavingProduct_[511];
+    int64_t newestFixed_[511];
     int uniformCorrection_[511];
     int paletteRed_[256] = {}, paletteGreen_[256] = {}, paletteBlue_[256] = {};
     int queue_[3][32] = {};  // errors per channel, oldest at head_
@@ -290,8 +312,8 @@ private:
 bool DitherHilbert(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                    const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
                    NearestColour& nearest) {
-    std::vector<int16_t> cache(size_t{1} << 18, -1);
-    HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache.data());
+    std::vector<uint32_t> cache;
+    HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache);
     walk.Run();
     return true;
 }

@@ -14,7 +14,7 @@ namespace {
 // dithering.
 int TreeDepth(uint32_t n, bool dither) {
     int depth = 1;
-    for (uint32_t v = n >> 2; v != 0; v >>= 2) ++depth;
+    for (uint32_t v = n; v != 0; v >>= 2) ++depth;
     if (dither) --depth;
     return depth < 2 ? 2 : (depth > 8 ? 8 : depth);
 }

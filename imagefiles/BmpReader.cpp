@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/CImage.h"
+#include "imagefiles/BmpRleDecoder.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
 
@@ -22,94 +23,6 @@ size_t PixelOffset(std::span<const uint8_t> d, size_t afterTable) {
     if (declared >= afterTable && declared < d.size()) return declared;
     return afterTable;
 }
-
-class RleDecoder {
-public:
-    RleDecoder(PictureBuild& picture, bool fourBits)
-        : pic_(picture),
-          four_(fourBits),
-          capacity_(static_cast<int32_t>(std::min<size_t>(pic_.layout.stride * (fourBits ? 2 : 1), INT32_MAX))) {
-        row_ = pic_.RowFromBottom(0);
-    }
-
-    // Decodes until the end-of-bitmap escape or the last row; false when the
-    // data ends before either.
-    bool Decode(std::span<const uint8_t> d, size_t p) {
-        const int32_t w = pic_.layout.width;
-        while (y_ < pic_.layout.height) {
-            if (p + 2 > d.size()) return false;
-            const uint8_t n = d[p], v = d[p + 1];
-            p += 2;
-            if (n > 0) {
-                if (!four_ && x_ + n <= w) {
-                    // The common case: a run inside the row.
-                    std::memset(row_ + x_, v, n);
-                    x_ += n;
-                    continue;
-                }
-                for (int k = 0; k < n && y_ < pic_.layout.height; ++k)
-                    Put(four_ ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
-                continue;
-            }
-            if (v == 0) {
-                NextRow(1);
-            } else if (v == 1) {
-                return true;
-            } else if (v == 2) {
-                if (p + 2 > d.size()) return false;
-                const uint8_t dx = d[p], dy = d[p + 1];
-                p += 2;
-                const int64_t x = x_ + dx;
-                NextRow(dy + static_cast<int32_t>(x / w));
-                x_ = static_cast<int32_t>(x % w);
-            } else {
-                const size_t bytes = four_ ? (v + 1u) / 2 : v;
-                if (p + bytes > d.size()) return false;
-                if (!four_ && x_ + v <= w) {
-                    std::memcpy(row_ + x_, d.data() + p, v);
-                    x_ += v;
-                    p += (bytes + 1) & ~size_t{1};
-                    continue;
-                }
-                for (int k = 0; k < v && y_ < pic_.layout.height; ++k)
-                    Put(four_ ? ((k & 1) ? (d[p + k / 2] & 0x0F) : (d[p + k / 2] >> 4)) : d[p + k]);
-                p += (bytes + 1) & ~size_t{1};
-            }
-        }
-        return true;
-    }
-
-private:
-    void NextRow(int32_t rows) {
-        x_ = 0;
-        y_ = static_cast<int32_t>(std::min<int64_t>(int64_t{y_} + rows, pic_.layout.height));
-        if (y_ < pic_.layout.height) row_ = pic_.RowFromBottom(y_);
-    }
-    // Pixels past the row wrap to the next row. Pixels that fall in the
-    // row's padding are dropped: some writers encode the padding too.
-    void Put(uint8_t value) {
-        if (x_ >= capacity_) {
-            NextRow(1);
-            if (y_ >= pic_.layout.height) return;
-        }
-        if (x_ >= pic_.layout.width) {
-            ++x_;
-            return;
-        }
-        if (four_)
-            row_[x_ >> 1] |= (x_ & 1) ? value : static_cast<uint8_t>(value << 4);
-        else
-            row_[x_] = value;
-        ++x_;
-    }
-
-    PictureBuild& pic_;
-    bool four_;
-    int32_t capacity_;  // pixels a row holds with its padding
-    uint8_t* row_;
-    int32_t x_ = 0;
-    int32_t y_ = 0;
-};
 
 // One channel of a bit-field pixel scaled to 8 bits.
 struct Channel {
@@ -243,8 +156,7 @@ bool ReadInfoBitmap(std::span<const uint8_t> d, uint32_t headerSize, CImage& ima
     }
     const size_t offset = PixelOffset(d, tableEnd);
     if (compression == kBiRle8 || compression == kBiRle4) {
-        RleDecoder decoder(*pic, compression == kBiRle4);
-        if (!decoder.Decode(d, offset)) return false;
+        if (!DecodeBmpRle(d, offset, compression == kBiRle4, *pic)) return false;
     } else if (!CopyRows(d, offset, bits, topDown, masks, *pic)) {
         return false;
     }

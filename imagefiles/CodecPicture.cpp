@@ -29,8 +29,25 @@ GreyLookup MakeGreyLookup(const RgbQuad* palette, uint32_t entries) {
     return lookup;
 }
 
+bool IsIdentity(const GreyLookup& lookup) {
+    for (size_t i = 0; i < lookup.size(); ++i)
+        if (lookup[i] != i) return false;
+    return true;
+}
+
 void MapToGrey(const uint8_t* src, uint8_t* dst, size_t count, const GreyLookup& lookup) {
-    for (size_t i = 0; i < count; ++i) dst[i] = lookup[src[i]];
+    // A local table: stores through dst cannot change it, so the loads of
+    // four pixels go ahead of their stores.
+    const GreyLookup table = lookup;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint8_t a = table[src[i]], b = table[src[i + 1]], c = table[src[i + 2]], d = table[src[i + 3]];
+        dst[i] = a;
+        dst[i + 1] = b;
+        dst[i + 2] = c;
+        dst[i + 3] = d;
+    }
+    for (; i < count; ++i) dst[i] = table[src[i]];
 }
 
 void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {

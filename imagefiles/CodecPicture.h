@@ -39,6 +39,9 @@ bool IsAllGrey(const RgbQuad* palette, uint32_t entries);
 // colour table map to 0, so a stray index never reads outside the table.
 using GreyLookup = std::array<uint8_t, 256>;
 GreyLookup MakeGreyLookup(const RgbQuad* palette, uint32_t entries);
+// True when every index is its own grey level (the usual 256-grey ramp): the
+// rows then hold grey levels already and need no mapping.
+bool IsIdentity(const GreyLookup& lookup);
 void MapToGrey(const uint8_t* src, uint8_t* dst, size_t count, const GreyLookup& lookup);
 
 // Blue-green-red pixels to red-green-blue.

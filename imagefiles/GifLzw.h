@@ -2,7 +2,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace vlx {
 
@@ -108,11 +107,5 @@ private:
     int maxCode_;
     int prefix_ = -1;
 };
-
-// Decodes GIF LZW data from the sub-blocks starting at data[pos] into `out`
-// (at most out.size() pixels). `pos` ends after the block terminator when
-// one is found. Returns the number of pixels produced; undecodable data
-// ends the decoding there.
-size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t> out);
 
 }  // namespace vlx

@@ -3,10 +3,11 @@
 // extension.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "image/CImage.h"
 #include "imagefiles/Codecs.h"
-#include "imagefiles/GifLzw.h"
+#include "imagefiles/GifLzwDecoder.h"
 #include "imagefiles/PictureAccess.h"
 
 namespace vlx {
@@ -35,16 +36,21 @@ int DepthFor(uint32_t tableEntries, int colourResolution) {
     return depth;
 }
 
-// Row of the picture (from the top) that the n-th stored row goes to.
-int32_t InterlacedRow(int32_t n, int32_t height) {
+// The rows of the picture (from the top) in the order the stream stores
+// them: interlaced pictures in four passes starting at rows 0, 4, 2, 1 with
+// steps 8, 8, 4, 2.
+std::vector<int32_t> StoredRowOrder(int32_t height, bool interlaced) {
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(height));
+    if (!interlaced) {
+        for (int32_t y = 0; y < height; ++y) order.push_back(y);
+        return order;
+    }
     static constexpr int32_t kStart[] = {0, 4, 2, 1};
     static constexpr int32_t kStep[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass) {
-        const int32_t rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
-        if (n < rows) return kStart[pass] + n * kStep[pass];
-        n -= rows;
-    }
-    return -1;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int32_t y = kStart[pass]; y < height; y += kStep[pass]) order.push_back(y);
+    return order;
 }
 
 }  // namespace
@@ -95,25 +101,32 @@ bool ReadGif(std::span<const uint8_t> d, CImage& image) {
     const int depth = DepthFor(tableEntries, colourResolution);
     auto pic = BuildPicture(width, height, depth, 1u << depth, kDefaultPelsPerMeter, kDefaultPelsPerMeter);
     if (!pic) return false;
-    MemoryBlock indices = MemoryBlock::Allocate(static_cast<size_t>(pixels));
-    if (!indices) return false;
-    if (LzwDecode(d, p, minCodeSize, {indices.data(), indices.size()}) < pixels) return false;
-
     RgbQuad* palette = pic->Palette();
     if (tableEntries == 0) palette[1] = RgbQuad{255, 255, 255, 0};
     for (uint32_t i = 0; i < std::min(tableEntries, 1u << depth); ++i)
         palette[i] = RgbQuad{d[table + 3 * i + 2], d[table + 3 * i + 1], d[table + 3 * i], 0};
 
-    const bool interlaced = imageFlags & 0x40;
+    const std::vector<int32_t> order = StoredRowOrder(height, imageFlags & 0x40);
+    std::vector<uint8_t*> rows(height);
     const unsigned limit = 1u << depth;
-    for (int32_t n = 0; n < height; ++n) {
-        const uint8_t* src = indices.data() + static_cast<size_t>(n) * width;
-        uint8_t* row = pic->RowFromTop(interlaced ? InterlacedRow(n, height) : n);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t v = src[x] < limit ? src[x] : 0;
-            if (depth == 8) row[x] = v;
-            else if (depth == 4) row[x >> 1] |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
-            else row[x >> 3] |= static_cast<uint8_t>(v << (7 - (x & 7)));
+    if (depth == 8) {
+        // Every index fits: decoded straight into the picture's rows.
+        for (int32_t n = 0; n < height; ++n) rows[n] = pic->RowFromTop(order[n]);
+        if (LzwDecode(d, p, minCodeSize, rows, width) < pixels) return false;
+    } else {
+        // Indices decoded first, then packed; those past the table become 0.
+        MemoryBlock indices = MemoryBlock::Allocate(static_cast<size_t>(pixels));
+        if (!indices) return false;
+        for (int32_t n = 0; n < height; ++n) rows[n] = indices.data() + static_cast<size_t>(n) * width;
+        if (LzwDecode(d, p, minCodeSize, rows, width) < pixels) return false;
+        for (int32_t n = 0; n < height; ++n) {
+            const uint8_t* src = rows[n];
+            uint8_t* row = pic->RowFromTop(order[n]);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t v = src[x] < limit ? src[x] : 0;
+                if (depth == 4) row[x >> 1] |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+                else row[x >> 3] |= static_cast<uint8_t>(v << (7 - (x & 7)));
+            }
         }
     }
     if (!image.AttachDib(std::move(pic->block), ColourTypeFromBitCount(depth))) return false;

@@ -19,6 +19,8 @@ namespace vlx {
 namespace {
 
 constexpr size_t kJpegBufferSize = 10236;
+// Rows handed to libjpeg per call when they come straight from the picture.
+constexpr JDIMENSION kRowsPerCall = 16;
 // Coefficient memory libjpeg may take for one picture (progressive files keep
 // every coefficient), and the most scans a progressive file may hold.
 constexpr long kMaxDecoderMemory = 2048L * 1024 * 1024;
@@ -176,10 +178,13 @@ bool WriteJpeg(const CImage& image, int quality, OutputBuffer& out) {
     const bool colour = layout.bitCount == 24;
     if (!colour && !(layout.bitCount == 8 && codec::IsAllGrey(view->palette, layout.entries))) return false;
 
-    const int components = colour ? 3 : 1;
-    MemoryBlock row = MemoryBlock::Allocate(static_cast<size_t>(layout.width) * components);
-    if (!row) return false;
+    // Rows go to libjpeg straight from the picture (colour ones in their
+    // blue-green-red order); only grey rows whose table is not the plain
+    // ramp are mapped to grey levels through one row buffer.
     const codec::GreyLookup grey = codec::MakeGreyLookup(view->palette, layout.entries);
+    const bool mapGrey = !colour && !codec::IsIdentity(grey);
+    MemoryBlock row;
+    if (mapGrey && !(row = MemoryBlock::Allocate(static_cast<size_t>(layout.width)))) return false;
 
     Compressor compressor;
     if (!compressor.Created()) return false;
@@ -194,8 +199,8 @@ bool WriteJpeg(const CImage& image, int quality, OutputBuffer& out) {
         cinfo.dest = &dest.pub;
         cinfo.image_width = static_cast<JDIMENSION>(layout.width);
         cinfo.image_height = static_cast<JDIMENSION>(layout.height);
-        cinfo.input_components = components;
-        cinfo.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+        cinfo.input_components = colour ? 3 : 1;
+        cinfo.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
         jpeg_set_defaults(&cinfo);
         if (quality != 0) jpeg_set_quality(&cinfo, quality, TRUE);
         cinfo.optimize_coding = TRUE;
@@ -204,13 +209,20 @@ bool WriteJpeg(const CImage& image, int quality, OutputBuffer& out) {
         cinfo.X_density = static_cast<UINT16>(codec::PelsPerMeterToWholeDpi(image.GetXPelsPerMeter(), 65535));
         cinfo.Y_density = static_cast<UINT16>(codec::PelsPerMeterToWholeDpi(image.GetYPelsPerMeter(), 65535));
         jpeg_start_compress(&cinfo, TRUE);
-        JSAMPROW rowPointer = row.data();
-        for (int32_t y = 0; y < layout.height; ++y) {
-            if (colour)
-                codec::SwapRedBlue(view->TopRow(y), row.data(), static_cast<size_t>(layout.width));
-            else
-                codec::MapToGrey(view->TopRow(y), row.data(), static_cast<size_t>(layout.width), grey);
-            jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+        JSAMPROW rows[kRowsPerCall];
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const JDIMENSION y = cinfo.next_scanline;
+            JDIMENSION count = 0;
+            if (mapGrey) {
+                codec::MapToGrey(view->TopRow(static_cast<int32_t>(y)), row.data(), static_cast<size_t>(layout.width),
+                                 grey);
+                rows[count++] = row.data();
+            } else {
+                // libjpeg only reads the rows it is given.
+                for (; count < kRowsPerCall && y + count < cinfo.image_height; ++count)
+                    rows[count] = const_cast<JSAMPROW>(view->TopRow(static_cast<int32_t>(y + count)));
+            }
+            if (jpeg_write_scanlines(&cinfo, rows, count) == 0) ERREXIT(&cinfo, JERR_CANT_SUSPEND);
         }
         jpeg_finish_compress(&cinfo);
     });

@@ -1,9 +1,16 @@
 // ZSoft PCX files: 1-bit, 4-bit (four planes or packed), 8-bit and 24-bit.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/CImage.h"
+#include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
 
@@ -13,31 +20,77 @@ namespace {
 
 constexpr size_t kHeaderSize = 128;
 
+// Room the decoder may scribble on past the bytes it is asked for: a run
+// (at most 63 bytes) is stored as 64, literals eight at a time.
+constexpr size_t kLineSlack = 64;
+
 // Run-length decoding over the whole data stream; a run may go on into the
 // next row.
 class PcxDecoder {
 public:
     PcxDecoder(std::span<const uint8_t> data, size_t pos) : d_(data), pos_(pos) {}
+
+    // Decodes `count` bytes into `out`, which has kLineSlack bytes of room
+    // after them.
     bool Fill(uint8_t* out, size_t count) {
         size_t done = 0;
+        if (pending_ > 0) {
+            done = std::min(pending_, count);
+            FillBytes(out, value_, done);
+            pending_ -= done;
+        }
+        const uint8_t* s = d_.data();
+        const size_t size = d_.size();
+        size_t pos = pos_;
         while (done < count) {
-            if (pending_ > 0) {
-                const size_t n = std::min(pending_, count - done);
-                std::memset(out + done, value_, n);
-                done += n;
-                pending_ -= n;
+            if constexpr (std::endian::native == std::endian::little) {
+                if (size - pos >= 8) {
+                    // One step takes either the literals (bytes below 192:
+                    // not both top bits set) among the next eight, or the run
+                    // they start with, without a branch between the two: a
+                    // run's value is stored over 64 bytes, then the first
+                    // eight are the literals when there are any.
+                    uint64_t word;
+                    std::memcpy(&word, s + pos, 8);
+                    const uint64_t markers = word & (word << 1) & 0x8080808080808080ull;
+                    const size_t literals = static_cast<size_t>(std::countr_zero(markers)) / 8;
+                    const bool run = literals == 0;
+                    const auto value = static_cast<uint8_t>(word >> 8);
+                    std::memset(out + done, value, kLineSlack);
+                    const uint64_t head = run ? 0x0101010101010101ull * value : word;
+                    std::memcpy(out + done, &head, 8);
+                    size_t length = run ? (word & 0xFF) - 0xC0 : literals;
+                    pos += run ? 2 : literals;
+                    if (length > count - done) {
+                        // A run going on into the next row, or literals of it.
+                        if (run) {
+                            pending_ = length - (count - done);
+                            value_ = value;
+                        } else {
+                            pos -= length - (count - done);
+                        }
+                        length = count - done;
+                    }
+                    done += length;
+                    continue;
+                }
+            }
+            if (pos >= size) return false;
+            const uint8_t b = s[pos++];
+            if (b < 0xC0) {
+                out[done++] = b;
                 continue;
             }
-            if (pos_ >= d_.size()) return false;
-            const uint8_t b = d_[pos_++];
-            if (b >= 0xC0) {
-                if (pos_ >= d_.size()) return false;
-                value_ = d_[pos_++];
-                pending_ = b - 0xC0u;
-            } else {
-                out[done++] = b;
-            }
+            if (pos >= size) return false;
+            const uint8_t v = s[pos++];
+            const size_t length = b - 0xC0u;
+            const size_t n = std::min(length, count - done);
+            std::memset(out + done, v, kLineSlack);
+            done += n;
+            pending_ = length - n;
+            value_ = v;
         }
+        pos_ = pos;
         return true;
     }
     size_t Position() const { return pos_; }
@@ -49,18 +102,87 @@ private:
     uint8_t value_ = 0;
 };
 
+// Bit b of a plane byte (pixel 7 - b of its eight) moved to that pixel's
+// nibble in four bytes of a 4-bit row, read as a little-endian word.
+constexpr std::array<uint32_t, 256> MakePlaneSpread() {
+    std::array<uint32_t, 256> spread{};
+    for (uint32_t v = 0; v < 256; ++v)
+        for (int i = 0; i < 8; ++i)
+            if (v & (0x80u >> i)) spread[v] |= 1u << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
+    return spread;
+}
+constexpr std::array<uint32_t, 256> kPlaneSpread = MakePlaneSpread();
+
+#if defined(__x86_64__)
+// Which plane byte lands on each byte of 48 (sixteen blue-green-red pixels),
+// per 16-byte third and per plane (blue, green, red); 0x80 leaves it zero.
+constexpr std::array<std::array<uint8_t, 16>, 9> MakeTripleShuffles() {
+    std::array<std::array<uint8_t, 16>, 9> masks{};
+    for (int third = 0; third < 3; ++third)
+        for (int plane = 0; plane < 3; ++plane)
+            for (int j = 0; j < 16; ++j) {
+                const int at = 16 * third + j;
+                masks[3 * third + plane][j] = at % 3 == plane ? static_cast<uint8_t>(at / 3) : 0x80;
+            }
+    return masks;
+}
+constexpr std::array<std::array<uint8_t, 16>, 9> kTripleShuffles = MakeTripleShuffles();
+
+// Sixteen pixels at a time, each third of their 48 bytes gathered from the
+// three planes with one byte shuffle per plane. Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t InterleaveSsse3(const uint8_t* red, const uint8_t* green,
+                                                         const uint8_t* blue, int32_t width, uint8_t* row) {
+    __m128i masks[9];
+    for (int i = 0; i < 9; ++i) masks[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTripleShuffles[i].data()));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+        for (int third = 0; third < 3; ++third) {
+            const __m128i bytes = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(b, masks[3 * third]), _mm_shuffle_epi8(g, masks[3 * third + 1])),
+                _mm_shuffle_epi8(r, masks[3 * third + 2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * x + 16 * third), bytes);
+        }
+    }
+    return x;
+}
+#endif
+
+// Red, green and blue plane lines to blue-green-red pixels.
+void InterleaveTriples(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width,
+                       uint8_t* row) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) x = InterleaveSsse3(red, green, blue, width, row);
+#endif
+    for (; x < width; ++x) {
+        row[3 * x] = blue[x];
+        row[3 * x + 1] = green[x];
+        row[3 * x + 2] = red[x];
+    }
+}
+
 void InterleaveRow(const uint8_t* lines, size_t perLine, int planes, int planeBits, int32_t width,
                    uint8_t* row) {
     if (planes == 1) {
         std::memcpy(row, lines, (static_cast<size_t>(width) * planeBits + 7) / 8);
     } else if (planes == 3) {
-        for (int32_t x = 0; x < width; ++x) {
-            row[3 * x] = lines[2 * perLine + x];
-            row[3 * x + 1] = lines[perLine + x];
-            row[3 * x + 2] = lines[x];
-        }
+        InterleaveTriples(lines, lines + perLine, lines + 2 * perLine, width, row);
     } else {
-        for (int32_t x = 0; x < width; ++x) {
+        // Four planes of one bit: eight pixels (four bytes) at a time.
+        const int32_t whole = width / 8;
+        for (int32_t j = 0; j < whole; ++j) {
+            const uint32_t v = kPlaneSpread[lines[j]] | kPlaneSpread[lines[perLine + j]] << 1 |
+                               kPlaneSpread[lines[2 * perLine + j]] << 2 | kPlaneSpread[lines[3 * perLine + j]] << 3;
+            row[4 * j] = static_cast<uint8_t>(v);
+            row[4 * j + 1] = static_cast<uint8_t>(v >> 8);
+            row[4 * j + 2] = static_cast<uint8_t>(v >> 16);
+            row[4 * j + 3] = static_cast<uint8_t>(v >> 24);
+        }
+        for (int32_t x = whole * 8; x < width; ++x) {
             const int shift = 7 - (x & 7);
             uint8_t index = 0;
             for (int k = 0; k < 4; ++k) index |= ((lines[k * perLine + (x >> 3)] >> shift) & 1) << k;
@@ -94,10 +216,10 @@ bool ReadPcx(std::span<const uint8_t> d, CImage& image) {
     auto pic = BuildPicture(width, height, bits, entries, Le16(d, 12) ? DpiToPelsPerMeter(Le16(d, 12)) : 0,
                             Le16(d, 14) ? DpiToPelsPerMeter(Le16(d, 14)) : 0);
     if (!pic) return false;
-    std::vector<uint8_t> lines(static_cast<size_t>(rowBytes));
+    std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) + kLineSlack);
     PcxDecoder decoder(d, kHeaderSize);
     for (int32_t y = 0; y < height; ++y) {
-        if (!decoder.Fill(lines.data(), lines.size())) return false;
+        if (!decoder.Fill(lines.data(), static_cast<size_t>(rowBytes))) return false;
         InterleaveRow(lines.data(), perLine, planes, planeBits, width, pic->RowFromTop(y));
     }
 

@@ -16,6 +16,9 @@
 namespace vlx {
 namespace {
 
+// Size of the compressed data chunks (IDAT) we write.
+constexpr size_t kDataChunkBytes = 65536;
+
 [[noreturn]] void ErrorToGuard(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void DiscardWarning(png_structp, png_const_charp) {}
 
@@ -109,9 +112,12 @@ bool WritePng(const CImage& image, std::FILE* file) {
     const int depth = bits == 24 ? 8 : bits;
     const bool invertMono = bits == 1 && view->palette[0].red != 0;
 
-    MemoryBlock row;
-    if (greyTable && !(row = MemoryBlock::Allocate(static_cast<size_t>(layout.width)))) return false;
+    // Rows go to libpng straight from the picture, except grey rows whose
+    // table is not the plain ramp: those are mapped through one row buffer.
     const codec::GreyLookup grey = codec::MakeGreyLookup(view->palette, layout.entries);
+    const bool mapGrey = greyTable && !codec::IsIdentity(grey);
+    MemoryBlock row;
+    if (mapGrey && !(row = MemoryBlock::Allocate(static_cast<size_t>(layout.width)))) return false;
 
     // The palette, and the transparent colour as a tRNS chunk.
     const uint32_t paletteSize = std::min<uint32_t>(layout.entries, 1u << depth);
@@ -151,6 +157,16 @@ bool WritePng(const CImage& image, std::FILE* file) {
     return Guarded(png, [&] {
         png_set_write_fn(png, file, WriteToFile, FlushFile);
         png_set_compression_level(png, 9);
+        // Rows of 8-bit samples take whichever of these filters suits each
+        // best (palette and smaller samples stay unfiltered). Average is left
+        // out: on scans it saves a few percent at most and makes deflate's
+        // search at level 9 far longer. The larger hash (memory level 9) and
+        // 64 KB data chunks shorten the work of writing and of reading.
+        if (depth == 8 && colourType != PNG_COLOR_TYPE_PALETTE)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                           PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
+        png_set_compression_mem_level(png, 9);
+        png_set_compression_buffer_size(png, kDataChunkBytes);
         png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
                      depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, static_cast<int>(paletteSize));
@@ -164,7 +180,7 @@ bool WritePng(const CImage& image, std::FILE* file) {
         if (invertMono) png_set_invert_mono(png);
         for (int32_t y = 0; y < layout.height; ++y) {
             const uint8_t* source = view->TopRow(y);
-            if (greyTable) {
+            if (mapGrey) {
                 codec::MapToGrey(source, row.data(), static_cast<size_t>(layout.width), grey);
                 source = row.data();
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/CImage.h"
+#include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
 
@@ -59,6 +60,124 @@ private:
     int32_t x_ = 0;
     int32_t y_ = 0;
 };
+
+// 48 bytes of blue-green-red pixels repeated, as three 16-byte stores.
+struct TriplePattern {
+    uint8_t bytes[48];
+    explicit TriplePattern(const uint8_t* px) {
+        // Eight bytes hold two pixels and two thirds: three words starting
+        // at the first, third and second byte of the pixel make 24 bytes.
+        constexpr uint64_t kSpread = 0x0001000001000001ull;
+        const uint64_t b = px[0], g = px[1], r = px[2];
+        const uint64_t words[6] = {(b | g << 8 | r << 16) * kSpread, (r | b << 8 | g << 16) * kSpread,
+                                   (g | r << 8 | b << 16) * kSpread, (b | g << 8 | r << 16) * kSpread,
+                                   (r | b << 8 | g << 16) * kSpread, (g | r << 8 | b << 16) * kSpread};
+        std::memcpy(bytes, words, sizeof bytes);
+    }
+};
+
+// n copies of the 3-byte pixel `px`, exactly.
+void FillTriples(uint8_t* dst, const TriplePattern& pattern, size_t n) {
+    const size_t total = 3 * n;
+    size_t done = 0;
+    for (; done + 48 <= total; done += 48) std::memcpy(dst + done, pattern.bytes, 48);
+    CopyBytes(dst + done, pattern.bytes, std::min<size_t>(total - done, 47));
+}
+
+// Run-length packets of pixels kept as they are stored (8 bits, or 24 in
+// blue-green-red order), left to right, straight into the rows. Packets may
+// go on into the next row; decoding stops at the end of the data or of the
+// picture, and a raw packet cut short by the data gives the whole pixels
+// that are there.
+//
+// Short packets are stored a whole chunk at a time when the row has room:
+// the bytes past the packet are rewritten by the pixels that follow, or
+// cleared when the data ends; so at most kStray bytes after the cursor may
+// hold stray values.
+template <size_t kBytes>
+void DecodeRlePackets(std::span<const uint8_t> d, size_t p, PictureBuild& pic, bool topDown) {
+    constexpr size_t kChunk = 16;
+    constexpr size_t kStray = kBytes == 1 ? 64 : kChunk;
+    const uint8_t* s = d.data();
+    const size_t size = d.size();
+    const int32_t width = pic.layout.width, height = pic.layout.height;
+    const size_t rowBytes = kBytes * static_cast<size_t>(width);
+    int32_t y = 0;
+    size_t x = 0;  // bytes into the row
+    uint8_t* row = topDown ? pic.RowFromTop(0) : pic.RowFromBottom(0);
+    while (p < size) {
+        const uint8_t header = s[p];
+        if (header == 0 && size - p > 4 && x + kBytes < rowBytes) {
+            // One raw pixel with more of the row after it: the commonest
+            // packet of noisy pictures, taken without a data-dependent step.
+            if constexpr (kBytes == 1) {
+                row[x] = s[p + 1];
+            } else {
+                uint8_t pixel[4];
+                std::memcpy(pixel, s + p + 1, 4);
+                std::memcpy(row + x, pixel, 4);
+            }
+            p += 1 + kBytes;
+            x += kBytes;
+            continue;
+        }
+        ++p;
+        size_t count = (header & 127) + 1;
+        const bool run = header & 128;
+        const uint8_t* src = s + p;
+        if (run) {
+            if (size - p < kBytes) break;
+            p += kBytes;
+        } else {
+            if (size - p < kBytes * count) count = (size - p) / kBytes;
+            p += kBytes * count;
+        }
+        size_t bytes = kBytes * count;
+        if (bytes < rowBytes - x) {
+            // Inside the row, with at least one more pixel after it.
+            uint8_t* dst = row + x;
+            if (run) {
+                if constexpr (kBytes == 1) {
+                    if (bytes <= 64 && x + 64 <= rowBytes) std::memset(dst, *src, 64);
+                    else FillBytes(dst, *src, bytes);
+                } else {
+                    const TriplePattern pattern(src);
+                    if (bytes <= kChunk && x + kChunk <= rowBytes) std::memcpy(dst, pattern.bytes, kChunk);
+                    else FillTriples(dst, pattern, count);
+                }
+            } else if (bytes <= kChunk && x + kChunk <= rowBytes && p - bytes + kChunk <= size) {
+                uint8_t chunk[kChunk];
+                std::memcpy(chunk, src, kChunk);
+                std::memcpy(dst, chunk, kChunk);
+            } else {
+                CopyBytes(dst, src, bytes);
+            }
+            x += bytes;
+            continue;
+        }
+        // Up to the end of the row, and on into the next ones.
+        while (bytes > 0) {
+            const size_t n = std::min(bytes, rowBytes - x);
+            if (!run) {
+                CopyBytes(row + x, src, n);
+                src += n;
+            } else if constexpr (kBytes == 1) {
+                FillBytes(row + x, *src, n);
+            } else {
+                FillTriples(row + x, TriplePattern(src), n / 3);
+            }
+            x += n;
+            bytes -= n;
+            if (x == rowBytes) {
+                if (++y == height) return;
+                row = topDown ? pic.RowFromTop(y) : pic.RowFromBottom(y);
+                x = 0;
+            }
+        }
+    }
+    // The data ended inside a row: what lies past the last pixel stays blank.
+    FillBytes(row + x, 0, std::min(kStray, rowBytes - x));
+}
 
 bool ValidDepth(int type, int depth) {
     switch (type & 7) {
@@ -121,6 +240,9 @@ bool ReadTarga(std::span<const uint8_t> d, CImage& image) {
             std::memcpy((descriptor & 0x20) ? pic->RowFromTop(y) : pic->RowFromBottom(y), d.data() + p, rowBytes);
     } else if (!rle) {
         for (uint64_t i = 0; i < pixels; ++i, p += srcBytes) placer.Put(d.data() + p);
+    } else if (srcBytes == static_cast<size_t>(outBits / 8) && !(descriptor & 0x10)) {
+        if (srcBytes == 1) DecodeRlePackets<1>(d, p, *pic, descriptor & 0x20);
+        else DecodeRlePackets<3>(d, p, *pic, descriptor & 0x20);
     } else {
         // Decoding stops at the end of the data or of the picture.
         while (!placer.Done() && p < d.size()) {

@@ -21,6 +21,8 @@ namespace {
 using tiff::OpenOptions;
 using tiff::TiffHandle;
 
+// Encoded bytes libtiff holds before it writes them to the file.
+constexpr tmsize_t kRawBufferBytes = 256 * 1024;
 
 std::FILE* FileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
 
@@ -85,6 +87,7 @@ bool WriteTiff(const CImage& image, int compressionChoice, std::FILE* file, cons
     MemoryBlock row = MemoryBlock::Allocate(rowBytes);
     if (!row) return false;
     const codec::GreyLookup grey = codec::MakeGreyLookup(view->palette, layout.entries);
+    const bool mapGrey = greyTable && !codec::IsIdentity(grey);
 
     OpenOptions options;
     if (!options.get() || std::fflush(file) != 0) return false;
@@ -104,13 +107,15 @@ bool WriteTiff(const CImage& image, int compressionChoice, std::FILE* file, cons
               TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric) &&
               TIFFSetField(t, TIFFTAG_COMPRESSION, *compression);
     if (ok && photometric == PHOTOMETRIC_PALETTE) ok = SetColourMap(t, *view);
-    if (!ok) return false;
+    // The picture is one strip; left alone, libtiff would gather all of it in
+    // a buffer of its own before writing. This one goes out each time it fills.
+    if (!ok || TIFFWriteBufferSetup(t, nullptr, kRawBufferBytes) != 1) return false;
 
     for (int32_t y = 0; y < layout.height; ++y) {
         const uint8_t* source = view->TopRow(y);
         if (bits == 24)
             codec::SwapRedBlue(source, row.data(), static_cast<size_t>(layout.width));
-        else if (greyTable)
+        else if (mapGrey)
             codec::MapToGrey(source, row.data(), rowBytes, grey);
         else
             std::memcpy(row.data(), source, rowBytes);  // the encoder may scribble on its input

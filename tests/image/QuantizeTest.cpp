@@ -96,6 +96,34 @@ TEST(Quantize, FewColoursAreNeverDithered) {
         }
 }
 
+// No more distinct colours than the palette holds: without dithering every
+// colour comes out exact. The greys differ in the lowest bit the tree still
+// tells apart (bit 2 for 256 colours, six levels; bit 4 for 16, four
+// levels), so a tree one level too shallow merges them in pairs.
+TEST(Quantize, AsManyColoursAsThePaletteStayExact) {
+    struct Case {
+        int colours;
+        int step;
+    };
+    for (const Case c : {Case{256, 4}, Case{16, 16}}) {
+        const int greys = 256 / c.step;
+        CImage image;
+        ASSERT_TRUE(image.AttachDib(CreateDib(greys, 3, 24, 0), Colour24));
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < greys; ++x) image.SetPixel(x, y, 0x010101u * static_cast<uint32_t>(x * c.step + 1));
+        ASSERT_TRUE(image.Quantize(c.colours, 0));
+        const RgbQuad* palette = image.GetPalette();
+        std::set<uint32_t> seen;
+        for (int32_t x = 0; x < greys; ++x) {
+            const RgbQuad& q = palette[image.GetPixel(x, 1)];
+            EXPECT_EQ(q.red, x * c.step + 1) << c.colours << " colours, x " << x;
+            EXPECT_TRUE(q.red == q.green && q.green == q.blue);
+            seen.insert(image.GetPixel(x, 1));
+        }
+        EXPECT_EQ(seen.size(), static_cast<size_t>(greys));
+    }
+}
+
 TEST(Quantize, BlackAndWhiteThresholdAndOrderedDither) {
     CImage image;
     ASSERT_TRUE(image.AttachDib(CreateDib(3, 1, 24, 0), Colour24));

@@ -35,7 +35,7 @@ class Quantizer {
 public:
     Quantizer(const CImage& image, int n, int dither) : image_(image), n_(n), dither_(dither) {
         depth_ = 1;
-        for (int v = n >> 2; v != 0; v >>= 2) ++depth_;
+        for (int v = n; v != 0; v >>= 2) ++depth_;
         if (dither == 1) --depth_;
         if (depth_ < 2) depth_ = 2;
         if (depth_ > 8) depth_ = 8;

@@ -42,6 +42,8 @@ TEST(Jpeg, ColourAndGreyRoundTrip) {
     };
     const Case cases[] = {{"24-bit", colour, 3, Colour24},
                           {"8-bit descending grey", MakePicture(64, 48, 8, testing::GreyRamp(256, true)), 1, Grey256},
+                          // Rows handed over as they stand, in batches with a short last one.
+                          {"8-bit grey ramp", MakePicture(64, 37, 8, testing::GreyRamp(256)), 1, Grey256},
                           {"8-bit short grey table", MakePicture(64, 48, 8, testing::GreyRamp(16)), 1, Grey256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

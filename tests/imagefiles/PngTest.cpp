@@ -53,6 +53,7 @@ TEST(Png, EveryDepthRoundTripsWithItsTonesAndHeader) {
         {"4-bit palette", 4, {}, 3, 4, Colour16},
         {"8-bit colour palette", 8, {{10, 20, 30, 0}, {200, 100, 50, 0}, {0, 255, 0, 0}}, 3, 8, Colour256},
         {"8-bit descending grey", 8, testing::GreyRamp(256, true), 0, 8, Grey256},
+        {"8-bit grey ramp", 8, testing::GreyRamp(256), 0, 8, Grey256},
         {"24-bit", 24, {}, 2, 8, Colour24},
     };
     for (const DepthCase& c : cases) {

@@ -34,6 +34,7 @@ const std::vector<SaveCase> kSaveCases = {
     {"4-bit palette", 4, {}, 3, Colour16},
     {"8-bit palette", 8, kColours, 3, Colour256},
     {"8-bit descending grey", 8, testing::GreyRamp(256, true), 1, Grey256},
+    {"8-bit grey ramp", 8, testing::GreyRamp(256), 1, Grey256},
     {"24-bit", 24, {}, 2, Colour24},
 };
 
@@ -71,6 +72,29 @@ TEST(Tiff, EverySaveChoiceRoundTrips) {
             EXPECT_LE(testing::MaxChannelDifference(image, *back), choice == 3 ? 8 : 0);
         }
     }
+}
+
+// A picture whose encoded data goes to the file in several pieces, all in
+// its one strip.
+TEST(Tiff, PicturesLargerThanTheWriteBufferRoundTrip) {
+    const CImage image = MakePicture(700, 300, 24);
+    for (int choice : {0, 1, 2}) {
+        SCOPED_TRACE("choice " + std::to_string(choice));
+        ScratchFile file(".tif");
+        ASSERT_TRUE(testing::SaveTiff(image, choice, file.path()));
+        auto back = LoadWith(ReadTiff, file.path());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(testing::MaxChannelDifference(image, *back), 0);
+    }
+}
+
+// A write that fails halfway through the picture fails the save.
+TEST(Tiff, AFailingWriteFails) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "/dev/full is not available";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    EXPECT_FALSE(WriteTiff(MakePicture(700, 300, 24), 0, full, "/dev/full"));
+    std::fclose(full);
 }
 
 TEST(Tiff, RefusesWhatTheFormatCannotHold) {

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "imagefiles/PictureAccess.h"
+
+namespace vlx {
+
+// Decodes Windows RLE8 (or RLE4) pixel data starting at data[pos] into the
+// zero-filled bottom-up picture being built: runs, absolute runs, end of
+// row, end of bitmap and the delta escape. Pixels past a row's padding wrap
+// to the next row, pixels that fall in the padding are dropped, nothing is
+// written past the last row. False when the data ends before the
+// end-of-bitmap escape or the last row.
+bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture);
+
+}  // namespace vlx
