@@ -183,6 +183,8 @@ TEST_F(SaneBridgeTest, PicturesMatchScanimage) {
         {"odd read size", {{"test-picture", "\"Color pattern\""}, {"read-limit", "true"}, {"read-limit-size", "333"}},
          colour, 8, 24},
         {"file transfer", {{"test-picture", "\"Color pattern\""}}, fileColour, 8, 24},
+        {"pixels lost at line ends", {{"test-picture", "Grid"}, {"ppl-loss", "7"}}, framed, 8, 24},
+        {"pixels lost, lineart", {{"test-picture", "Grid"}, {"ppl-loss", "5"}}, lineart, 1, 1},
         {"second device", {{"test-picture", "Grid"}}, colour, 8, 24, "test:1"},
     };
     for (const Case& c : cases) {
@@ -206,8 +208,20 @@ TEST_F(SaneBridgeTest, PicturesMatchScanimage) {
             " -l " + std::to_string(s.left) + " -t " + std::to_string(s.top) + " -x " +
             std::to_string(s.right - s.left) + " -y " + std::to_string(s.bottom - s.top);
         std::string error;
-        ASSERT_TRUE(Scanimage(arguments, theirs, error)) << error;
+        // scanimage writes the wasted pixels at the ends of the lines into its
+        // file and so slants the picture: its reference is the same scan
+        // without the loss, cut to the width we were given.
+        const bool lossy = c.conf.count("ppl-loss") != 0;
+        ASSERT_TRUE(Scanimage(arguments + (lossy ? " --ppl-loss 0" : ""), theirs, error)) << error;
         EXPECT_GT(theirs.width * theirs.height, 0);
+        if (lossy) {
+            ASSERT_LT(ours.width, theirs.width);
+            RgbPicture cut{ours.width, theirs.height, {}};
+            for (int y = 0; y < theirs.height; ++y)
+                cut.rgb.insert(cut.rgb.end(), theirs.rgb.begin() + size_t(y) * theirs.width * 3,
+                               theirs.rgb.begin() + (size_t(y) * theirs.width + ours.width) * 3);
+            theirs = std::move(cut);
+        }
         EXPECT_EQ(Difference(ours, theirs), "") << arguments;
     }
 
