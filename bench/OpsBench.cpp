@@ -28,14 +28,30 @@ const CImage& Page(int dpi) {
     return *page;
 }
 
+// The page at a lower depth, for the turns of palette pictures.
+const CImage& PageAt(int dpi, int colourType) {
+    if (colourType == Colour24) return Page(dpi);
+    static std::map<std::pair<int, int>, std::unique_ptr<CImage>> pages;
+    auto& page = pages[{dpi, colourType}];
+    if (!page) {
+        page = std::make_unique<CImage>(Page(dpi));
+        if (!page->ConvertTo(colourType, 0)) page->Reset();
+    }
+    return *page;
+}
+
 using Operation = std::function<bool(CImage&)>;
 
 // Timed: the operation on a fresh copy of the page, including whatever it
 // allocates for its result and frees of the old picture. Not timed: making
 // the copy, and freeing the result afterwards, which is no part of what the
 // user waits for.
-void RunOperation(benchmark::State& state, int dpi, const Operation& operation) {
-    const CImage& page = Page(dpi);
+void RunOperation(benchmark::State& state, int dpi, const Operation& operation, int colourType = Colour24) {
+    const CImage& page = PageAt(dpi, colourType);
+    if (!page.HasImage()) {
+        state.SkipWithError("no page at this depth");
+        return;
+    }
     std::optional<CImage> work;
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,6 +98,21 @@ void RegisterAll() {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MeasureProcessCPUTime();
+
+    // The turns at the palette depths, each with its own transpose (not
+    // compared with other programs: the script times ops/ only).
+    const std::pair<int, const char*> depths[] = {{Grey256, "8bit"}, {Grey16, "4bit"}, {BlackWhite, "1bit"}};
+    for (int dpi : {300, 600})
+        for (auto [type, depth] : depths)
+            for (int turn : {1, 2, 3})
+                benchmark::RegisterBenchmark(
+                    ("depths/rotate_" + std::to_string(turn) + "/" + depth + "/" + std::to_string(dpi)).c_str(),
+                    [dpi, type, turn](benchmark::State& s) {
+                        RunOperation(s, dpi, [turn](CImage& im) { return im.Rotate(turn); }, type);
+                    })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MeasureProcessCPUTime();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Times our JPEG, TIFF and PNG writers and readers against Pillow on the same
 300 dpi A4 picture and settings, and prints the ratio (ours / Pillow). Both
-sides are timed in CPU time, the best of `repeats` runs, so that a busy
+sides are timed in CPU time, the best of `repeats` means (each over the runs
+that fill half a second, as Google Benchmark does on our side), so that a busy
 machine does not skew the ratio.
 
 Both sides do the same work: each save writes a file in the temporary folder
@@ -41,11 +42,17 @@ def pillow_options(fmt, param):
 
 
 def best_time(action):
+    """The best of `repeats` means, each over as many runs as fill half a
+    second (at least one), as Google Benchmark times our side."""
     best = float("inf")
     for _ in range(repeats):
+        runs = 0
         start = time.process_time()
-        action()
-        best = min(best, time.process_time() - start)
+        wall = time.perf_counter()
+        while runs == 0 or time.perf_counter() - wall < 0.5:
+            action()
+            runs += 1
+        best = min(best, (time.process_time() - start) / runs)
     return best * 1000.0
 
 

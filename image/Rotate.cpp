@@ -1,5 +1,4 @@
 // Quarter and half turns.
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -7,6 +6,7 @@
 #include "image/ParallelRows.h"
 #include "image/QuarterTurn.h"
 #include "image/RebuiltDib.h"
+#include "image/ReversePixels.h"
 
 namespace vlx {
 
@@ -21,20 +21,14 @@ void HalfTurnWholeBytes(uint8_t* bits, const DibLayout& layout) {
     const int32_t height = layout.height;
     const size_t pixel = static_cast<size_t>(layout.bitCount / 8);
     const size_t used = pixel * static_cast<size_t>(width);
-    auto swapPixels = [pixel](uint8_t* a, uint8_t* b) {
-        for (size_t k = 0; k < pixel; ++k) std::swap(a[k], b[k]);
-    };
     ParallelRows((height + 1) / 2, stride * 2, [&](int32_t first, int32_t last) {
         for (int32_t row = first; row < last; ++row) {
             uint8_t* a = bits + stride * static_cast<size_t>(row);
             uint8_t* b = bits + stride * static_cast<size_t>(height - 1 - row);
-            if (a == b) {  // the middle row of an odd height: reversed alone
-                for (int32_t x = 0; x < width / 2; ++x)
-                    swapPixels(a + pixel * static_cast<size_t>(x), a + pixel * static_cast<size_t>(width - 1 - x));
-            } else {
-                for (int32_t x = 0; x < width; ++x)
-                    swapPixels(a + pixel * static_cast<size_t>(x), b + pixel * static_cast<size_t>(width - 1 - x));
-            }
+            if (a == b)  // the middle row of an odd height: reversed alone
+                SwapReversed(a, a + pixel * static_cast<size_t>(width - width / 2), width / 2, pixel);
+            else
+                SwapReversed(a, b, width, pixel);
             std::memset(a + used, 0, stride - used);
             std::memset(b + used, 0, stride - used);
         }

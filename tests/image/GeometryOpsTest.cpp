@@ -97,6 +97,30 @@ TEST(GeometryOps, BandedPackedTurnsMatchReference) {
     }
 }
 
+// Whatever a file left in the bits past each row's last pixel must not
+// show up in a mirrored or turned picture.
+TEST(GeometryOps, PaddingBitsDoNotLeakIn) {
+    for (int bits : {1, 4, 8, 24})
+        for (auto [w, h] : {std::pair<int32_t, int32_t>{13, 5}, {1, 3}, {37, 70}}) {
+            const CImage clean = RandomPicture(w, h, bits, 7);
+            CImage dirty(clean);
+            const auto layout = dirty.GetLayout();
+            for (int32_t row = 0; row < h; ++row) {
+                uint8_t* line = dirty.GetBits() + layout->stride * static_cast<size_t>(row);
+                for (size_t bit = static_cast<size_t>(w) * bits; bit < layout->stride * 8; ++bit)
+                    line[bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+            }
+            CImage mirrored(dirty);
+            ASSERT_TRUE(mirrored.MirrorHorizontal());
+            EXPECT_TRUE(SameBlock(mirrored, reference::MirrorHorizontal(clean))) << bits << " " << w;
+            for (int type : {1, 2, 3}) {
+                CImage turned(dirty);
+                ASSERT_TRUE(turned.Rotate(type));
+                EXPECT_TRUE(SameBlock(turned, reference::Rotate(clean, type))) << type << " " << bits << " " << w;
+            }
+        }
+}
+
 TEST(GeometryOps, QuarterTurnsKeepThePhysicalSize) {
     CImage image = RandomPicture(10, 3, 24, 3);  // made at 3000 x 6000 pixels per metre
     ASSERT_TRUE(image.Rotate(1));

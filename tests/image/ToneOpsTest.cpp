@@ -107,6 +107,25 @@ TEST(ToneOps, HandWorkedValues) {
     }
 }
 
+// Greys (which keep no hue) among colours, in every position of a run of
+// pixels handled together, and a run of greys only.
+TEST(ToneOps, HueSaturationOnGreysAmongColours) {
+    const uint32_t row[] = {0x808080, 0x0000FF, 0x20A040, 0x404040, 0xFFFFFF, 0x000000, 0x10E0F0,
+                            0x7F7F7F, 0x00FF00, 0x123456, 0xC0C0C0, 0x3F3F3F, 0x0A0A0A, 0x505050, 0xFF00FF};
+    CImage image;
+    ASSERT_TRUE(image.AttachDib(CreateDib(15, 2, 24, 0), Colour24));
+    for (int32_t x = 0; x < 15; ++x) {
+        image.SetPixel(x, 0, row[x]);
+        image.SetPixel(x, 1, row[(x + 5) % 15]);
+    }
+    for (auto [s, h] : {std::pair{30, 18}, {-100, 40}, {60, -90}}) {
+        CImage changed(image), expected(image);
+        reference::ChangeColours(expected, [s, h](uint32_t c) { return reference::HueSaturation(c, s, h); });
+        ASSERT_TRUE(changed.AdjustHueSaturation(s, h));
+        EXPECT_TRUE(SameBlock(changed, expected)) << s << " " << h;
+    }
+}
+
 TEST(ToneOps, HueShiftsOfMoreThanATurnWrapAround) {
     CImage once = RandomPicture(16, 16, 24, 5);
     CImage wrapped(once);

@@ -88,6 +88,15 @@ TEST(Tiff, PicturesLargerThanTheWriteBufferRoundTrip) {
     }
 }
 
+// A write that fails halfway through the picture fails the save.
+TEST(Tiff, AFailingWriteFails) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "/dev/full is not available";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    EXPECT_FALSE(WriteTiff(MakePicture(700, 300, 24), 0, full, "/dev/full"));
+    std::fclose(full);
+}
+
 TEST(Tiff, RefusesWhatTheFormatCannotHold) {
     struct Case {
         int bits;
