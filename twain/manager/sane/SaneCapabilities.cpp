@@ -183,19 +183,18 @@ std::optional<SaneSource::CapAnswer> SaneSource::Describe(uint16_t cap) {
             const double k = UnitsPerInch();
             const SaneNumbers n = options_.Numbers(option);
             const double current = Dpi(x);
-            if (n.kind == SaneNumbers::Kind::List) {
-                std::vector<uint32_t> items;
-                for (double v : n.values) items.push_back(Fix(v / k));
-                return enumeration(std::move(items), Fix(current / k), Fix(current / k), tw::TWTY_FIX32);
-            }
+            // A list is offered as the range it spans, in the step its values
+            // share: the probe takes resolutions as ranges only. Values the
+            // device does not list are refused when set.
             if (n.kind == SaneNumbers::Kind::Any) return one(tw::TWTY_FIX32, Fix(current / k), Fix(current / k));
+            const bool list = n.kind == SaneNumbers::Kind::List;
             a.kind = K::Range;
             a.itemType = tw::TWTY_FIX32;
-            a.minValue = Fix(n.min / k);
-            a.maxValue = Fix(n.max / k);
-            a.step = Fix((n.quant > 0 ? n.quant : 1) / k);
+            a.minValue = Fix(n.Lowest() / k);
+            a.maxValue = Fix(n.Highest() / k);
+            a.step = Fix((list ? n.ListStep() : n.quant > 0 ? n.quant : 1) / k);
             a.current = Fix(current / k);
-            a.defaultValue = Fix(std::clamp(150.0, n.min, n.max) / k);
+            a.defaultValue = Fix(std::clamp(150.0, n.Lowest(), n.Highest()) / k);
             return a;
         }
         case tw::ICAP_PHYSICALWIDTH:
