@@ -48,7 +48,7 @@ private:
     int before_ = -1;
 };
 
-constexpr std::chrono::milliseconds kAfterFrame{500};
+constexpr std::chrono::milliseconds kAfterFrame{250};
 constexpr std::chrono::milliseconds kAfterFailure{50};
 
 SaneScanResult Failed(SANE_Handle handle, const ReaderThreads& readers, SANE_Status status,
