@@ -40,12 +40,8 @@ QGroupBox* CResolutionsPropPage::MakeAxis(Axis& axis, std::string_view title, in
     QGroupBox* group = MakeGroup(title);
     auto* grid = new QGridLayout(group);
     grid->addWidget(axis.manual, 0, 0, 1, 4);
-    grid->addWidget(MakeLabel(std::to_string(minimum), axis.minimum), 1, 0);
-    grid->addWidget(axis.minimum, 1, 1);
-    grid->addWidget(MakeLabel("unit"), 1, 2);
-    grid->addWidget(MakeLabel(std::to_string(maximum), axis.maximum), 2, 0);
-    grid->addWidget(axis.maximum, 2, 1);
-    grid->addWidget(MakeLabel("unit"), 2, 2);
+    AddEditRow(grid, 1, axis.minimum, "unit");
+    AddEditRow(grid, 2, axis.maximum, "unit");
     grid->setColumnStretch(3, 1);
     return group;
 }
