@@ -54,7 +54,7 @@ class HilbertWalk {
 public:
     HilbertWalk(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                 const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
-                NearestColour& nearest, std::vector<uint32_t>& cache)
+                NearestColour& nearest, std::vector<uint16_t>& cache)
         : src_(src), srcStride_(srcStride), width_(width), height_(height), target_(target),
           nearest_(nearest) {
         // Fixed evaluation order: the weights from the oldest entry (1/256
@@ -87,9 +87,7 @@ public:
             paletteFixed_[2][i] = valueFixed_[palette[i].blue];
         }
         BuildTiles();
-        // Index 0 with a colour not its own: no entry looks like this.
-        empty_ = Entry(0) ^ 0x100;
-        cache.assign(size_t{1} << 18, empty_);
+        cache.assign(size_t{1} << 18, kEmpty);
         cache_ = cache.data();
         batch_.reserve(kBatch);
     }
@@ -257,17 +255,14 @@ private:
             const int r = Clamp(p[2] + tr);
             const int g = Clamp(p[1] + tg);
             const int b = Clamp(p[0] + tb);
-            uint32_t& cached = cache_[NearestColour::CellKey(r, g, b)];
-            if (__builtin_expect(cached == empty_, 0)) cached = Entry(nearest_.Search(r, g, b));
-            const uint32_t entry = cached;
-            const uint32_t index = entry & 0xFF;
+            uint16_t& cached = cache_[NearestColour::CellKey(r, g, b)];
+            if (__builtin_expect(cached == kEmpty, 0)) cached = nearest_.Search(r, g, b);
+            const uint32_t index = cached;
             const size_t to = dstBase + visits[n].dst;
             if constexpr (Bits == 8) dst[to] = static_cast<uint8_t>(index);
             else dst[to >> 1] = static_cast<uint8_t>(dst[to >> 1] | (index << ((~to & 1) << 2)));
 
-            const int er = r - static_cast<int>((entry >> 8) & 0xFF);
-            const int eg = g - static_cast<int>((entry >> 16) & 0xFF);
-            const int eb = b - static_cast<int>(entry >> 24);
+            const int er = r - paletteRed_[index], eg = g - paletteGreen_[index], eb = b - paletteBlue_[index];
             const int oldR = qr[head], oldG = qg[head], oldB = qb[head];
             qr[head] = qr[head + 16] = er;
             qg[head] = qg[head + 16] = eg;
@@ -290,19 +285,15 @@ private:
         fixed_[0] = fr, fixed_[1] = fg, fixed_[2] = fb;
     }
 
-    // A cache entry: the palette index and its colour, red from bit 8.
-    uint32_t Entry(uint32_t index) const {
-        return index | static_cast<uint32_t>(paletteRed_[index]) << 8 |
-               static_cast<uint32_t>(paletteGreen_[index]) << 16 | static_cast<uint32_t>(paletteBlue_[index]) << 24;
-    }
-
     const uint8_t* src_;
     size_t srcStride_;
     int64_t width_, height_;
     IndexTarget target_;
     NearestColour& nearest_;
-    uint32_t* cache_ = nullptr;
-    uint32_t empty_ = 0;
+    // Per cell of 6 bits a channel, the index found for the first colour
+    // met in it; 16 bits a cell keep the table at half a megabyte.
+    uint16_t* cache_ = nullptr;
+    static constexpr uint16_t kEmpty = 0xFFFF;
     int64_t x_ = 0, y_ = 0;
     std::vector<PixelRef> batch_;
     PixelRef tile_[4][kTileVisits];
@@ -326,7 +317,7 @@ private:
 bool DitherHilbert(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                    const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
                    NearestColour& nearest) {
-    std::vector<uint32_t> cache;
+    std::vector<uint16_t> cache;
     HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache);
     walk.Run();
     return true;
