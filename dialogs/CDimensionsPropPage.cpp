@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace vlx {
 namespace {
@@ -26,13 +24,7 @@ CDimensionsPropPage::CDimensionsPropPage(SettingsStore& store, const std::string
     grid->setColumnStretch(3, 1);
     grid->addWidget(force_, 2, 0, 1, 4);
 
-    QLabel* note = MakeLabel("note");
-    note->setWordWrap(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(note);
-    layout->addStretch(1);
+    LayOutWithNote({group});
 }
 
 void CDimensionsPropPage::LoadValues() {

@@ -2,8 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace vlx {
 namespace {
@@ -22,13 +20,7 @@ CExpoLogiciellePropPage::CExpoLogiciellePropPage(SettingsStore& store, const std
     AddExposureRows(grid, adjust_);
     grid->setColumnStretch(3, 1);
 
-    QLabel* note = MakeLabel("note");
-    note->setWordWrap(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(note);
-    layout->addStretch(1);
+    LayOutWithNote({group});
 }
 
 void CExpoLogiciellePropPage::LoadValues() { LoadExposureRows(adjust_); }

@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace vlx {
 namespace {
@@ -29,13 +27,7 @@ CExpositionPropPage::CExpositionPropPage(SettingsStore& store, const std::string
     grid->addWidget(gamma_, 2, 1);
     grid->setColumnStretch(3, 1);
 
-    QLabel* note = MakeLabel("note");
-    note->setWordWrap(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(note);
-    layout->addStretch(1);
+    LayOutWithNote({group});
 }
 
 void CExpositionPropPage::LoadValues() {

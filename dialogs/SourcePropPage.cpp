@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
 
@@ -83,7 +84,7 @@ void SourcePropPage::AddEditRow(QGridLayout* grid, int row, QLineEdit* edit, std
                                 QWidget* field) {
     grid->addWidget(MakeLabel(edit->objectName().toStdString(), edit), row, 0);
     grid->addWidget(field ? field : edit, row, 1);
-    grid->addWidget(MakeLabel(after), row, 2);
+    if (!after.empty()) grid->addWidget(MakeLabel(after), row, 2);
 }
 
 void SourcePropPage::MakeExposureRows(ExposureRows& rows) {
@@ -110,6 +111,15 @@ void SourcePropPage::LoadExposureRows(const ExposureRows& rows) {
 void SourcePropPage::SaveExposureRows(const ExposureRows& rows) {
     SaveEdit(rows.brightnessKey, rows.brightness);
     SaveEdit(rows.contrastKey, rows.contrast);
+}
+
+void SourcePropPage::LayOutWithNote(std::initializer_list<QWidget*> groups) {
+    QLabel* note = MakeLabel("note");
+    note->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* group : groups) layout->addWidget(group);
+    layout->addWidget(note);
+    layout->addStretch(1);
 }
 
 void SourcePropPage::SetLimitedText(QLineEdit* edit, int limit, const QString& text) {
