@@ -14,8 +14,10 @@
 
 #include "image/CImage.h"
 #include "imagefiles/Codecs.h"
+#include "imagefiles/FileBytes.h"
 #include "imagefiles/GifLzw.h"
 #include "imagefiles/OutputBuffer.h"
+#include "imagefiles/PictureAccess.h"
 #include "platform/TempFile.h"
 
 namespace vlx {
@@ -123,9 +125,12 @@ const CImage& Page(int dpi, int bits) {
     return *slot;
 }
 
+// The file as CImage::SaveToFile writes it (without the final sync): with
+// the stream buffer, through the output buffer.
 bool WriteFile(const Format& f, const CImage& image, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
+    const StreamBuffer streamBuffer(file);
     bool ok;
     {
         OutputBuffer out(file);
@@ -133,18 +138,6 @@ bool WriteFile(const Format& f, const CImage& image, const std::string& path) {
         ok = out.Flush() && ok;
     }
     return std::fclose(file) == 0 && ok;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fseek(file, 0, SEEK_END);
-        bytes.resize(static_cast<size_t>(std::ftell(file)));
-        std::rewind(file);
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 std::string ScratchPath(const Format& f) {
@@ -166,32 +159,34 @@ void BM_Write(benchmark::State& state, const Format* f, int dpi) {
     std::remove(path.c_str());
 }
 
-// Reading the file's bytes from the disk, then the reader on them.
+// Reading the file's bytes from the disk as CImage::LoadFromFile does, then
+// the reader on them.
 void BM_Read(benchmark::State& state, const Format* f, int dpi) {
     const CImage& page = Page(dpi, f->bits);
     const std::string path = ScratchPath(*f);
     WriteFile(*f, page, path);
     for (auto _ : state) {
-        const std::vector<uint8_t> bytes = ReadFile(path);
+        const MemoryBlock bytes = ReadWholeFile(path);
         CImage image;
-        if (!f->read(bytes, image)) state.SkipWithError("read failed");
+        if (!f->read({bytes.data(), bytes.size()}, image)) state.SkipWithError("read failed");
     }
     SetPixelBytes(state, page);
     std::remove(path.c_str());
 }
 
 // The reference of the readers' target: reading the file's bytes plus one
-// pass over the pixels of the picture.
+// pass over the pixels of the picture, allocated as the readers allocate it.
 void BM_BytesAndOnePass(benchmark::State& state, const Format* f, int dpi) {
     const CImage& page = Page(dpi, f->bits);
+    const DibLayout layout = *page.GetLayout();
     const std::string path = ScratchPath(*f);
     WriteFile(*f, page, path);
     for (auto _ : state) {
-        const std::vector<uint8_t> bytes = ReadFile(path);
-        MemoryBlock copy = MemoryBlock::Allocate(page.GetDibSize());
-        std::memcpy(copy.data(), page.GetDib(), page.GetDibSize());
+        const MemoryBlock bytes = ReadWholeFile(path);
+        auto copy = BuildPicture(layout.width, layout.height, layout.bitCount, layout.entries);
+        std::memcpy(copy->block.data(), page.GetDib(), page.GetDibSize());
         benchmark::DoNotOptimize(bytes.data());
-        benchmark::DoNotOptimize(copy.data());
+        benchmark::DoNotOptimize(copy->block.data());
     }
     SetPixelBytes(state, page);
     std::remove(path.c_str());

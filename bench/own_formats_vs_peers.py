@@ -7,8 +7,8 @@ against Pillow and ImageMagick, in one run, and prints the ratios.
 Every side is timed in CPU time, the best of the repeats, so that a busy
 machine does not skew the ratios. Ours: own_formats_bench (Write = encode
 and write the file; Read = read the file's bytes and decode). Pillow runs in
-this process: Image.open().load() to read, save() of the loaded picture to
-write. ImageMagick: the command's CPU time less that of the same command on
+this process: Image.open().load() on an open file to read, save() of the
+loaded picture to write. ImageMagick: the command's CPU time less that of the same command on
 a tiny picture (start-up), reading with `convert FILE null:` and writing
 from a memory-mapped .mpc copy. Ratios above 1 mean we are faster. Checked: BMP, Targa and PCX writes and
 reads no slower than Pillow; the GIF writer at least 60 MB of pixels per
@@ -62,6 +62,13 @@ def best_command_time(cmd, repeat):
     return best
 
 
+def pillow_read(path):
+    # Through a file object: given a file name, Pillow maps an uncompressed
+    # file instead of reading it, and its pixels are not read at all.
+    with open(path, "rb") as f:
+        Image.open(f).load()
+
+
 def run(cmd):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -78,7 +85,7 @@ def main():
         tiny = os.path.join(work, "tiny.ppm")
         Image.new("RGB", (2, 2)).save(tiny)
         for dpi in args.dpi:
-            out = subprocess.run([bench, f"--benchmark_filter=/{dpi}/", "--benchmark_format=json",
+            out = subprocess.run([bench, f"--benchmark_filter=/{dpi}(/|$)", "--benchmark_format=json",
                                   f"--benchmark_repetitions={args.repeat}"],
                                  check=True, capture_output=True, text=True).stdout
             ours = {}
@@ -100,7 +107,7 @@ def main():
                 ref, _ = ours[("BytesAndOnePass", fmt)]
                 im = Image.open(path)
                 im.load()
-                p_read = best_time(lambda: Image.open(path).load(), args.repeat)
+                p_read = best_time(lambda: pillow_read(path), args.repeat)
                 p_write = None
                 if PILLOW_SAVE[fmt]:
                     kind, opts = PILLOW_SAVE[fmt]

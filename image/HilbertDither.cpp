@@ -54,7 +54,7 @@ class HilbertWalk {
 public:
     HilbertWalk(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                 const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
-                NearestColour& nearest, std::vector<uint32_t>& cache)
+                NearestColour& nearest, std::vector<uint16_t>& cache)
         : src_(src), srcStride_(srcStride), width_(width), height_(height), target_(target),
           nearest_(nearest) {
         // Fixed evaluation order: the weights from the oldest entry (1/256
@@ -72,20 +72,22 @@ public:
             // The newest entry's products, the same doubles as weight * error.
             newestProduct_[e + 255] = weight_[15] * static_cast<double>(e);
             leavingProduct_[e + 255] = leaving * static_cast<double>(e);
-            newestFixed_[e + 255] = static_cast<int64_t>(std::llround(newestProduct_[e + 255] * static_cast<double>(kOne)));
             int same[16];
             for (int& v : same) v = e;
             uniformCorrection_[e + 255] = ExactSum(same);
         }
+        for (int v = 0; v < 256; ++v)
+            valueFixed_[v] = std::llround(weight_[15] * static_cast<double>(v) * static_cast<double>(kOne));
         for (uint32_t i = 0; i < entries && i < 256; ++i) {
             paletteRed_[i] = palette[i].red;
             paletteGreen_[i] = palette[i].green;
             paletteBlue_[i] = palette[i].blue;
+            paletteFixed_[0][i] = valueFixed_[palette[i].red];
+            paletteFixed_[1][i] = valueFixed_[palette[i].green];
+            paletteFixed_[2][i] = valueFixed_[palette[i].blue];
         }
         BuildTiles();
-        // Index 0 with a colour not its own: no entry looks like this.
-        empty_ = Entry(0) ^ 0x100;
-        cache.assign(size_t{1} << 18, empty_);
+        cache.assign(size_t{1} << 18, kEmpty);
         cache_ = cache.data();
         batch_.reserve(kBatch);
     }
@@ -197,9 +199,9 @@ private:
     // multiplied by 0.69 at every step). The pixel reads it in fixed point
     // with 32 fractional bits, within 2^-30 of the exact sum, and so
     // truncates the same way unless it lies within 2^-25 of a nonzero
-    // integer; those pixels are settled apart. Fixed point keeps the chain
-    // from one pixel's error to the next pixel's correction to two integer
-    // operations.
+    // integer; those pixels are settled apart. Fixed point keeps short the
+    // chain from one pixel's palette index to the next pixel's correction,
+    // which is what the diffusion waits for.
     static constexpr int kPoint = 32;
     static constexpr int64_t kOne = int64_t{1} << kPoint;
     static constexpr int64_t kWindow = int64_t{1} << (kPoint - 25);
@@ -237,10 +239,14 @@ private:
         uint8_t* const dst = target_.bits;
         int head = head_;
         double sr = running_[0], sg = running_[1], sb = running_[2];
-        int64_t fr = ToFixed(sr), fg = ToFixed(sg), fb = ToFixed(sb);
+        int64_t fr = fixed_[0], fg = fixed_[1], fb = fixed_[2];
         for (size_t n = 0; n < count; ++n) {
             const uint8_t* p = src_ + srcBase + visits[n].src;
-            int tr = Truncate(fr), tg = Truncate(fg), tb = Truncate(fb);
+            // Truncation toward zero; exact unless the sum lies on an
+            // integer, which NearStep catches.
+            int tr = static_cast<int>((fr >> kPoint) - (fr >> 63));
+            int tg = static_cast<int>((fg >> kPoint) - (fg >> 63));
+            int tb = static_cast<int>((fb >> kPoint) - (fb >> 63));
             if (__builtin_expect(NearStep(fr) | NearStep(fg) | NearStep(fb), 0)) {
                 tr = Settle(fr, p[2], qr + head);
                 tg = Settle(fg, p[1], qg + head);
@@ -249,16 +255,14 @@ private:
             const int r = Clamp(p[2] + tr);
             const int g = Clamp(p[1] + tg);
             const int b = Clamp(p[0] + tb);
-            uint32_t& cached = cache_[NearestColour::CellKey(r, g, b)];
-            if (__builtin_expect(cached == empty_, 0)) cached = Entry(nearest_.Search(r, g, b));
-            const uint32_t entry = cached;
+            uint16_t& cached = cache_[NearestColour::CellKey(r, g, b)];
+            if (__builtin_expect(cached == kEmpty, 0)) cached = nearest_.Search(r, g, b);
+            const uint32_t index = cached;
             const size_t to = dstBase + visits[n].dst;
-            if constexpr (Bits == 8) dst[to] = static_cast<uint8_t>(entry);
-            else dst[to >> 1] = static_cast<uint8_t>(dst[to >> 1] | ((entry & 0xFF) << ((~to & 1) << 2)));
+            if constexpr (Bits == 8) dst[to] = static_cast<uint8_t>(index);
+            else dst[to >> 1] = static_cast<uint8_t>(dst[to >> 1] | (index << ((~to & 1) << 2)));
 
-            const int er = r - static_cast<int>((entry >> 8) & 0xFF);
-            const int eg = g - static_cast<int>((entry >> 16) & 0xFF);
-            const int eb = b - static_cast<int>(entry >> 24);
+            const int er = r - paletteRed_[index], eg = g - paletteGreen_[index], eb = b - paletteBlue_[index];
             const int oldR = qr[head], oldG = qg[head], oldB = qb[head];
             qr[head] = qr[head + 16] = er;
             qg[head] = qg[head + 16] = eg;
@@ -267,21 +271,18 @@ private:
             const double ar = sr * ratio_ - leavingProduct_[oldR + 255];
             const double ag = sg * ratio_ - leavingProduct_[oldG + 255];
             const double ab = sb * ratio_ - leavingProduct_[oldB + 255];
-            fr = ToFixed(ar) + newestFixed_[er + 255];
-            fg = ToFixed(ag) + newestFixed_[eg + 255];
-            fb = ToFixed(ab) + newestFixed_[eb + 255];
+            // The newest product as the corrected value's less the palette
+            // colour's: the palette's half waits only for the index.
+            fr = (ToFixed(ar) + valueFixed_[r]) - paletteFixed_[0][index];
+            fg = (ToFixed(ag) + valueFixed_[g]) - paletteFixed_[1][index];
+            fb = (ToFixed(ab) + valueFixed_[b]) - paletteFixed_[2][index];
             sr = ar + newestProduct_[er + 255];
             sg = ag + newestProduct_[eg + 255];
             sb = ab + newestProduct_[eb + 255];
         }
         head_ = head;
         running_[0] = sr, running_[1] = sg, running_[2] = sb;
-    }
-
-    // A cache entry: the palette index and its colour, red from bit 8.
-    uint32_t Entry(uint32_t index) const {
-        return index | static_cast<uint32_t>(paletteRed_[index]) << 8 |
-               static_cast<uint32_t>(paletteGreen_[index]) << 16 | static_cast<uint32_t>(paletteBlue_[index]) << 24;
+        fixed_[0] = fr, fixed_[1] = fg, fixed_[2] = fb;
     }
 
     const uint8_t* src_;
@@ -289,8 +290,10 @@ private:
     int64_t width_, height_;
     IndexTarget target_;
     NearestColour& nearest_;
-    uint32_t* cache_ = nullptr;
-    uint32_t empty_ = 0;
+    // Per cell of 6 bits a channel, the index found for the first colour
+    // met in it; 16 bits a cell keep the table at half a megabyte.
+    uint16_t* cache_ = nullptr;
+    static constexpr uint16_t kEmpty = 0xFFFF;
     int64_t x_ = 0, y_ = 0;
     std::vector<PixelRef> batch_;
     PixelRef tile_[4][kTileVisits];
@@ -298,12 +301,14 @@ private:
     double weight_[16];
     double newestProduct_[511];
     double leavingProduct_[511];
-    int64_t newestFixed_[511];
+    int64_t valueFixed_[256];          // weight[15] * v in fixed point, rounded
+    int64_t paletteFixed_[3][256] = {};  // the same for each palette colour's channels
     int uniformCorrection_[511];
     int paletteRed_[256] = {}, paletteGreen_[256] = {}, paletteBlue_[256] = {};
     int queue_[3][32] = {};  // errors per channel, oldest at head_
     int head_ = 0;
     double running_[3] = {0, 0, 0};
+    int64_t fixed_[3] = {0, 0, 0};  // the running sums in fixed point
     double ratio_ = 0;    // weight[14] / weight[15]
 };
 
@@ -312,7 +317,7 @@ private:
 bool DitherHilbert(const uint8_t* src, size_t srcStride, int32_t width, int32_t height,
                    const IndexTarget& target, const RgbQuad* palette, uint32_t entries,
                    NearestColour& nearest) {
-    std::vector<uint32_t> cache;
+    std::vector<uint16_t> cache;
     HilbertWalk walk(src, srcStride, width, height, target, palette, entries, nearest, cache);
     walk.Run();
     return true;

@@ -5,14 +5,18 @@
 
 namespace vlx {
 
-NearestColour::NearestColour(std::vector<SearchNode> tree, const RgbQuad* palette, uint32_t entries)
-    : tree_(std::move(tree)), cellStart_(size_t{1} << 18, kUnknown), cellLength_(size_t{1} << 18, 0) {
+NearestColour::NearestColour(std::vector<SearchNode> tree, const RgbQuad* palette, uint32_t entries, bool cells)
+    : tree_(std::move(tree)) {
+    if (cells) {
+        cellStart_.assign(size_t{1} << 18, kUnknown);
+        cellLength_.assign(size_t{1} << 18, 0);
+        pool_.reserve(size_t{1} << 16);
+    }
     for (uint32_t i = 0; i < entries && i < 256; ++i) {
         red_[i] = palette[i].red;
         green_[i] = palette[i].green;
         blue_[i] = palette[i].blue;
     }
-    pool_.reserve(size_t{1} << 16);
 }
 
 namespace {

@@ -21,7 +21,9 @@ namespace vlx {
 class NearestColour {
 public:
     // `tree` from Octree::SearchTree, `palette` its `entries` colours.
-    NearestColour(std::vector<SearchNode> tree, const RgbQuad* palette, uint32_t entries);
+    // Without `cells` only Search may be used: the per-cell tables (1.5 MiB)
+    // are not made.
+    NearestColour(std::vector<SearchNode> tree, const RgbQuad* palette, uint32_t entries, bool cells = true);
 
     uint8_t Find(uint32_t r, uint32_t g, uint32_t b) {
         const uint32_t cell = CellKey(r, g, b);

@@ -51,9 +51,10 @@ bool QuantizePalette(CImage& image, uint32_t n, int dither) {
 
     const auto out = ValidateDib(block.data(), block.size());
     const RgbQuad* palette = DibPalette(block.data());
-    NearestColour nearest(std::move(searchTree), palette, entries);
+    const bool diffuse = dither == 1 && classified / 2 >= n;
+    NearestColour nearest(std::move(searchTree), palette, entries, !diffuse);
     const IndexTarget target{block.data() + out->bitsOffset, out->stride, out->bitCount};
-    if (dither == 1 && classified / 2 >= n) {
+    if (diffuse) {
         if (!DitherHilbert(src, layout->stride, layout->width, layout->height, target, palette, entries,
                            nearest))
             return false;

@@ -61,7 +61,8 @@ public:
         int32_t x = x_;
         uint8_t* row = row_;
         const int32_t width = width_;
-        while (y_ < height_) {
+        // Only the escapes and the slow paths move to another row.
+        for (;;) {
             if (p + 2 > size) return false;
             const uint8_t n = data[p], v = data[p + 1];
             p += 2;
@@ -108,10 +109,10 @@ public:
                 Absolute(data + p, v);
                 p += (bytes + 1) & ~size_t{1};
             }
+            if (y_ >= height_) return true;
             x = x_;
             row = row_;
         }
-        return true;
     }
 
 private:

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/CImage.h"
 
 namespace vlx::codec {
@@ -50,13 +54,56 @@ void MapToGrey(const uint8_t* src, uint8_t* dst, size_t count, const GreyLookup&
     for (; i < count; ++i) dst[i] = table[src[i]];
 }
 
-void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
+namespace {
+
+void SwapRedBluePixels(const uint8_t* src, uint8_t* dst, size_t pixels) {
     for (size_t i = 0; i < pixels; ++i, src += 3, dst += 3) {
         const uint8_t blue = src[0];
         dst[0] = src[2];
         dst[1] = src[1];
         dst[2] = blue;
     }
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time as three vectors a, b, c of 16 bytes. Pixel 5
+// straddles a and b (bytes 15, 16, 17) and pixel 10 b and c (30, 31, 32);
+// their outer bytes come from the neighbouring vector. Every vector is read
+// before any is written, so the rows may be turned in place.
+__attribute__((target("ssse3"))) size_t SwapRedBlueSsse3(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    const __m128i inA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i aFromB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i inB = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i bFromA = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i bFromC = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i inC = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    const __m128i cFromB = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    size_t done = 0;
+    for (; done + 16 <= pixels; done += 16, src += 48, dst += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        const __m128i outA = _mm_or_si128(_mm_shuffle_epi8(a, inA), _mm_shuffle_epi8(b, aFromB));
+        const __m128i outB = _mm_or_si128(_mm_shuffle_epi8(b, inB),
+                                          _mm_or_si128(_mm_shuffle_epi8(a, bFromA), _mm_shuffle_epi8(c, bFromC)));
+        const __m128i outC = _mm_or_si128(_mm_shuffle_epi8(c, inC), _mm_shuffle_epi8(b, cFromB));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), outA);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), outB);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), outC);
+    }
+    return done;
+}
+#endif
+
+}  // namespace
+
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    size_t done = 0;
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) done = SwapRedBlueSsse3(src, dst, pixels);
+#endif
+    SwapRedBluePixels(src + 3 * done, dst + 3 * done, pixels - done);
 }
 
 uint32_t PelsPerMeterToWholeDpi(int32_t ppm, uint32_t max) {

@@ -44,7 +44,7 @@ GreyLookup MakeGreyLookup(const RgbQuad* palette, uint32_t entries);
 bool IsIdentity(const GreyLookup& lookup);
 void MapToGrey(const uint8_t* src, uint8_t* dst, size_t count, const GreyLookup& lookup);
 
-// Blue-green-red pixels to red-green-blue.
+// Blue-green-red pixels to red-green-blue; src and dst may be the same row.
 void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t pixels);
 
 // Pixels per metre as a whole number of dots per inch (truncated), clamped

@@ -1,11 +1,9 @@
 // CImage::LoadFromFile and CImage::LoadFromResource: the file is read whole
 // and offered to the readers in a fixed order; its content decides, never
 // its name.
-#include <cstdio>
-#include <sys/stat.h>
-
 #include "image/CImage.h"
 #include "imagefiles/Codecs.h"
+#include "imagefiles/FileBytes.h"
 
 namespace vlx {
 
@@ -13,21 +11,6 @@ namespace {
 
 using Reader = bool (*)(std::span<const uint8_t>, CImage&);
 constexpr Reader kReaders[] = {ReadBmp, ReadPcx, ReadGif, ReadJpeg, ReadTiff, ReadTarga, ReadPng};
-
-MemoryBlock ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {};
-    MemoryBlock block;
-    struct stat st {};
-    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= MemoryBlock::kMaxSize) {
-        const auto size = static_cast<size_t>(st.st_size);
-        block = MemoryBlock::Allocate(size);
-        if (block && std::fread(block.data(), 1, size, file) != size) block.Reset();
-    }
-    std::fclose(file);
-    return block;
-}
 
 // A picture that comes without a resolution gets 75 dpi on both axes.
 void ApplyDefaultResolution(CImage& image) {

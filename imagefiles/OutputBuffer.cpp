@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vlx {
 
@@ -15,6 +16,11 @@ void OutputBuffer::Drain() {
 }
 
 void OutputBuffer::Write(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= capacity_) {
+        Drain();
+        if (ok_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+        return;
+    }
     while (!bytes.empty()) {
         const size_t n = std::min(bytes.size(), capacity_ - used_);
         std::memcpy(buffer_.data() + used_, bytes.data(), n);
@@ -28,6 +34,11 @@ bool OutputBuffer::Flush() {
     Drain();
     if (ok_ && std::fflush(file_) != 0) ok_ = false;
     return ok_;
+}
+
+StreamBuffer::StreamBuffer(std::FILE* file) : bytes_(new (std::nothrow) char[kSize]) {
+    // Without the memory, or when refused, the stream keeps its own buffer.
+    if (bytes_ && file && std::setvbuf(file, bytes_.get(), _IOFBF, kSize) != 0) bytes_.reset();
 }
 
 }  // namespace vlx

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 
 namespace vlx {
@@ -30,6 +31,9 @@ public:
         Put16(static_cast<uint16_t>(value));
         Put16(static_cast<uint16_t>(value >> 16));
     }
+    // Blocks of at least a buffer's size (a whole picture's rows) go to the
+    // file as they are, after what is buffered: the file's bytes are the
+    // same, without copying them through the buffer.
     void Write(std::span<const uint8_t> bytes);
 
     // Writes what is buffered; false once any write has failed.
@@ -51,6 +55,21 @@ private:
     size_t used_ = 0;
     bool ok_ = true;
     std::array<uint8_t, kSize> buffer_{};
+};
+
+// A larger stdio buffer for a file that writers write to, installed before
+// any output: the output buffer's drains of 10240 bytes then reach the file
+// system a quarter of a megabyte at a time instead of in 4 KiB blocks. It
+// must stay alive until the file is closed.
+class StreamBuffer {
+public:
+    static constexpr size_t kSize = 256 * 1024;
+    explicit StreamBuffer(std::FILE* file);
+    StreamBuffer(const StreamBuffer&) = delete;
+    StreamBuffer& operator=(const StreamBuffer&) = delete;
+
+private:
+    std::unique_ptr<char[]> bytes_;
 };
 
 }  // namespace vlx

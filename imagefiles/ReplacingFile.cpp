@@ -51,7 +51,9 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolveTarget(
         ::close(fd);
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
+        return;
     }
+    streamBuffer_ = std::make_unique<StreamBuffer>(file_);
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }

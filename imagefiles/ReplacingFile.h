@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "imagefiles/OutputBuffer.h"
 
 namespace vlx {
 
@@ -26,6 +29,7 @@ private:
     void Discard();
     std::string target_;
     std::string tempPath_;
+    std::unique_ptr<StreamBuffer> streamBuffer_;  // outlives file_
     std::FILE* file_ = nullptr;
 };
 

@@ -10,25 +10,26 @@ namespace vlx {
 
 namespace {
 
+// One pixel (a palette index, or blue, green, red) as a number.
+template <size_t kBytes>
+uint32_t PixelAt(const uint8_t* row, int32_t x) {
+    if constexpr (kBytes == 1) return row[x];
+    const uint8_t* p = row + 3 * static_cast<size_t>(x);
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+}
+
 // Packets never cross a row: runs of 2 to 128 equal pixels, every other
 // pixel alone in a raw packet.
-void EncodeTargaRow(const uint8_t* row, int32_t width, size_t pixelBytes, OutputBuffer& out) {
-    auto same = [row, pixelBytes](int32_t a, int32_t b) {
-        return std::memcmp(row + a * pixelBytes, row + b * pixelBytes, pixelBytes) == 0;
-    };
+template <size_t kBytes>
+void EncodeTargaRow(const uint8_t* row, int32_t width, OutputBuffer& out) {
     int32_t x = 0;
     while (x < width) {
-        if (x + 1 < width && same(x, x + 1)) {
-            int32_t n = 2;
-            while (x + n < width && n < 128 && same(x, x + n)) ++n;
-            out.Put(static_cast<uint8_t>(128 + n - 1));
-            out.Write({row + x * pixelBytes, pixelBytes});
-            x += n;
-        } else {
-            out.Put(0);
-            out.Write({row + x * pixelBytes, pixelBytes});
-            ++x;
-        }
+        const uint32_t pixel = PixelAt<kBytes>(row, x);
+        int32_t n = 1;
+        while (n < 128 && x + n < width && PixelAt<kBytes>(row, x + n) == pixel) ++n;
+        out.Put(n > 1 ? static_cast<uint8_t>(128 + n - 1) : 0);
+        for (size_t k = 0; k < kBytes; ++k) out.Put(static_cast<uint8_t>(pixel >> (8 * k)));
+        x += n;
     }
 }
 
@@ -60,10 +61,17 @@ bool WriteTarga(const CImage& image, int rle, OutputBuffer& out) {
         out.Put(view->palette[i].red);
     }
     const size_t pixelBytes = l.bitCount / 8;
+    if (!rle && l.stride == pixelBytes * static_cast<size_t>(l.width)) {
+        // Rows without padding: the block is the file's pixel data as it stands.
+        out.Write({view->bits, l.imageBytes});
+        return out.Ok();
+    }
     for (int32_t y = 0; y < l.height; ++y) {
         const uint8_t* row = view->RowFromBottom(y);
-        if (rle)
-            EncodeTargaRow(row, l.width, pixelBytes, out);
+        if (rle && pixelBytes == 1)
+            EncodeTargaRow<1>(row, l.width, out);
+        else if (rle)
+            EncodeTargaRow<3>(row, l.width, out);
         else
             out.Write({row, pixelBytes * static_cast<size_t>(l.width)});
     }

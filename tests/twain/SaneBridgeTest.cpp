@@ -183,6 +183,8 @@ TEST_F(SaneBridgeTest, PicturesMatchScanimage) {
         {"odd read size", {{"test-picture", "\"Color pattern\""}, {"read-limit", "true"}, {"read-limit-size", "333"}},
          colour, 8, 24},
         {"file transfer", {{"test-picture", "\"Color pattern\""}}, fileColour, 8, 24},
+        {"pixels lost at line ends", {{"test-picture", "Grid"}, {"ppl-loss", "7"}}, framed, 8, 24},
+        {"pixels lost, lineart", {{"test-picture", "Grid"}, {"ppl-loss", "5"}}, lineart, 1, 1},
         {"second device", {{"test-picture", "Grid"}}, colour, 8, 24, "test:1"},
     };
     for (const Case& c : cases) {
@@ -206,8 +208,20 @@ TEST_F(SaneBridgeTest, PicturesMatchScanimage) {
             " -l " + std::to_string(s.left) + " -t " + std::to_string(s.top) + " -x " +
             std::to_string(s.right - s.left) + " -y " + std::to_string(s.bottom - s.top);
         std::string error;
-        ASSERT_TRUE(Scanimage(arguments, theirs, error)) << error;
+        // scanimage writes the wasted pixels at the ends of the lines into its
+        // file and so slants the picture: its reference is the same scan
+        // without the loss, cut to the width we were given.
+        const bool lossy = c.conf.count("ppl-loss") != 0;
+        ASSERT_TRUE(Scanimage(arguments + (lossy ? " --ppl-loss 0" : ""), theirs, error)) << error;
         EXPECT_GT(theirs.width * theirs.height, 0);
+        if (lossy) {
+            ASSERT_LT(ours.width, theirs.width);
+            RgbPicture cut{ours.width, theirs.height, {}};
+            for (int y = 0; y < theirs.height; ++y)
+                cut.rgb.insert(cut.rgb.end(), theirs.rgb.begin() + size_t(y) * theirs.width * 3,
+                               theirs.rgb.begin() + (size_t(y) * theirs.width + ours.width) * 3);
+            theirs = std::move(cut);
+        }
         EXPECT_EQ(Difference(ours, theirs), "") << arguments;
     }
 
@@ -260,22 +274,44 @@ TEST_F(SaneBridgeTest, DeviceErrorsFailTheTransfer) {
     EXPECT_TRUE(Scan(kSaneTest0, ScanSettings{tw::TWPT_GRAY, 50}).image.Succeeded());
 }
 
+// Disabling the source while the device is still sending cancels the scan at
+// once, and the source scans again afterwards.
+TEST_F(SaneBridgeTest, DisablingDuringAScanCancelsIt) {
+    // 0.2 s for every buffer: a full bed at 300 dpi would take minutes.
+    UseTestConf({{"test-picture", "Grid"}, {"read-delay", "true"}, {"read-delay-duration", "200000"}});
+    RecordingSession session;
+    IdleMessageLoop loop(std::chrono::seconds(60));
+    session.SetMessageLoop(&loop);
+    ASSERT_TRUE(session.LoadManager() && session.OpenManager() && session.OpenSource(kSaneTest0));
+    ASSERT_TRUE(session.SetPixelType(tw::TWPT_RGB));
+    ASSERT_TRUE(session.SetCapFix32(tw::ICAP_XRESOLUTION, 300));
+    ASSERT_TRUE(session.EnableSource());
+    for (int pass = 0; pass < 10; ++pass) {
+        LoopMessage message;
+        session.ProcessEvent(message);
+    }
+    EXPECT_EQ(session.GetState(), 5);  // still scanning
+    EXPECT_TRUE(session.DisableSource());
+    EXPECT_EQ(session.GetState(), 4);
+
+    TwImageLayout layout{};
+    layout.frame = {ToFix32(0), ToFix32(0), ToFix32(10 / 25.4), ToFix32(10 / 25.4)};
+    ASSERT_TRUE(session.Call(tw::DG_IMAGE, tw::DAT_IMAGELAYOUT, tw::MSG_SET, &layout));
+    ASSERT_TRUE(session.SetCapFix32(tw::ICAP_XRESOLUTION, 50));
+    loop.Restart();
+    ASSERT_TRUE(session.Acquire());
+    ASSERT_EQ(session.images.size(), 1u);
+    ASSERT_TRUE(session.images[0].Succeeded());
+    EXPECT_EQ(ReadInfoHeader(session.images[0].dib.data()).width, 19);  // 10 mm at 50 dpi
+    EXPECT_TRUE(session.DropToState(1));
+}
+
 // The command-line probe and scan against the test device, as against the
 // virtual flatbed.
 TEST_F(SaneBridgeTest, CommandLineProbeAndScan) {
-    auto run = [](const std::string& arguments, std::string& output) {
-        const std::string command = std::string(VELLUMIX_TEST_IMAGE_TOOL) + " " + arguments + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        output.clear();
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
     UseTestConf({{"test-picture", "Grid"}});
     std::string out;
-    ASSERT_EQ(run(std::string("--probe --source \"") + kSaneTest0 + "\"", out), 0) << out;
+    ASSERT_EQ(RunImageTool(std::string("--probe --source \"") + kSaneTest0 + "\"", out), 0) << out;
     for (const char* line : {"valid=1\n", "statusId=2000\n", "xMin=1\n", "xMax=1200\n", "yMax=1200\n",
                              "bedWidth=7.873\n", "bedHeight=7.873\n", "sizeFromSource=1\n", "hasRgb=1\n",
                              "hasGrey=1\n", "hasBlackWhite=1\n", "hasPalette=0\n", "bmpFileTransfer=1\n",
@@ -283,7 +319,7 @@ TEST_F(SaneBridgeTest, CommandLineProbeAndScan) {
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 
     const std::string bmp = CreateUniqueTempFile("sane-cli", ".bmp").value();
-    EXPECT_EQ(run(std::string("--scan --source \"") + kSaneTest0 +
+    EXPECT_EQ(RunImageTool(std::string("--scan --source \"") + kSaneTest0 +
                       "\" --resolution 100 --type 3 --frame 0,0,2,1 --file-transfer --info -o " + bmp,
                   out),
               0)

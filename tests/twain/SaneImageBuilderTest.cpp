@@ -8,6 +8,7 @@
 
 #include "platform/PackedBitmap.h"
 #include "twain/manager/sane/SaneImageBuilder.h"
+#include "twain/manager/sane/SaneNumbers.h"
 
 namespace vlx {
 namespace {
@@ -183,6 +184,37 @@ TEST(SaneImageBuilder, RefusesFramesThatDoNotBelongTogether) {
     SaneImageBuilder partial(0, 75, 75);
     ASSERT_TRUE(partial.BeginFrame(Frame(SANE_FRAME_RED, 4, 2, 8)) && partial.Add(data.data(), 8) && partial.EndFrame());
     EXPECT_FALSE(partial.Finish());
+}
+
+// Option constraints: what a value must be to be set, and a word list as the
+// range the resolution capability offers.
+TEST(SaneNumbers, RangesAndLists) {
+    SaneNumbers range{SaneNumbers::Kind::Range, 50, 1200, 25, {}};
+    for (double v : {50.0, 75.0, 1200.0, 75.0005}) EXPECT_TRUE(range.Allows(v)) << v;
+    for (double v : {25.0, 60.0, 1225.0, 75.01}) EXPECT_FALSE(range.Allows(v)) << v;
+    SaneNumbers any{SaneNumbers::Kind::Range, 0, 215.9, 0, {}};
+    EXPECT_TRUE(any.Allows(101.33));
+    EXPECT_FALSE(any.Allows(216));
+
+    struct Case {
+        std::vector<double> values;
+        double lowest, highest, step;
+    };
+    const Case cases[] = {
+        {{75, 150, 300, 600, 1200}, 75, 1200, 75},
+        {{1200, 100, 300}, 100, 1200, 100},
+        {{150, 200, 300, 400, 600}, 150, 600, 50},
+        {{96}, 96, 96, 1},
+        {{72.5, 150}, 72.5, 150, 1},  // no whole step reaches both
+    };
+    for (const Case& c : cases) {
+        SaneNumbers list{SaneNumbers::Kind::List, 0, 0, 0, c.values};
+        EXPECT_EQ(list.Lowest(), c.lowest);
+        EXPECT_EQ(list.Highest(), c.highest);
+        EXPECT_EQ(list.ListStep(), c.step) << c.values.size();
+        for (double v : c.values) EXPECT_TRUE(list.Allows(v)) << v;
+        EXPECT_FALSE(list.Allows(c.lowest + 1));
+    }
 }
 
 }  // namespace

@@ -23,71 +23,13 @@ TwIdentity FlatbedIdentity() {
 }
 
 FlatbedSource::FlatbedSource(FlatbedConfig config, std::shared_ptr<const BedPicture> picture)
-    : config_(std::move(config)), picture_(std::move(picture)) {
+    : ProtocolSource(FlatbedIdentity()), config_(std::move(config)), picture_(std::move(picture)) {
     right_ = config_.bedWidth;
     bottom_ = config_.bedHeight;
     offlineLeft_ = config_.offlineQueries;
     fileName_ = TempDirectory() + "/vellumix-flatbed.bmp";
     xDpi_ = std::clamp(150, config_.xRange.min, config_.xRange.max);
     yDpi_ = std::clamp(150, config_.yRange.min, config_.yRange.max);
-}
-
-uint16_t FlatbedSource::Fail(uint16_t condition) {
-    condition_ = condition;
-    return tw::TWRC_FAILURE;
-}
-
-double FlatbedSource::UnitsPerInch() const {
-    switch (units_) {
-        case tw::TWUN_CENTIMETERS: return 2.54;
-        case tw::TWUN_PICAS: return 6;
-        case tw::TWUN_POINTS: return 72;
-        case tw::TWUN_TWIPS: return 1440;
-        default: return 1;
-    }
-}
-
-uint16_t FlatbedSource::Handle(uint32_t group, uint16_t dataType, uint16_t message, TwMemRef data) {
-    if (group == tw::DG_CONTROL && dataType == tw::DAT_STATUS) {
-        if (message != tw::MSG_GET || !data) return Fail(tw::TWCC_BADPROTOCOL);
-        static_cast<TwStatus*>(data)->conditionCode = condition_;
-        condition_ = tw::TWCC_SUCCESS;
-        return tw::TWRC_SUCCESS;
-    }
-    if (!data && !(group == tw::DG_IMAGE && dataType == tw::DAT_IMAGEFILEXFER) &&
-        dataType != tw::DAT_USERINTERFACE)
-        return Fail(tw::TWCC_BADVALUE);
-    if (group == tw::DG_CONTROL) {
-        switch (dataType) {
-            case tw::DAT_IDENTITY:
-                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
-                *static_cast<TwIdentity*>(data) = FlatbedIdentity();
-                return tw::TWRC_SUCCESS;
-            case tw::DAT_CAPABILITY: return Capability(message, static_cast<TwCapability*>(data));
-            case tw::DAT_USERINTERFACE: return UserInterface(message);
-            case tw::DAT_EVENT:
-                if (message != tw::MSG_PROCESSEVENT) return Fail(tw::TWCC_BADPROTOCOL);
-                return Event(static_cast<TwEvent*>(data));
-            case tw::DAT_PENDINGXFERS:
-                return PendingTransfers(message, static_cast<TwPendingXfers*>(data));
-            case tw::DAT_SETUPFILEXFER:
-                return SetupFileTransfer(message, static_cast<TwSetupFileXfer*>(data));
-            default: return Fail(tw::TWCC_BADPROTOCOL);
-        }
-    }
-    if (group == tw::DG_IMAGE) {
-        switch (dataType) {
-            case tw::DAT_IMAGELAYOUT: return ImageLayout(message, static_cast<TwImageLayout*>(data));
-            case tw::DAT_IMAGENATIVEXFER:
-                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
-                return NativeTransfer(static_cast<TwHandle*>(data));
-            case tw::DAT_IMAGEFILEXFER:
-                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
-                return FileTransfer();
-            default: return Fail(tw::TWCC_BADPROTOCOL);
-        }
-    }
-    return Fail(tw::TWCC_BADPROTOCOL);
 }
 
 // --- layout ----------------------------------------------------------------------
@@ -130,89 +72,24 @@ uint16_t FlatbedSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
 
 // --- enabling and events -----------------------------------------------------------
 
-uint16_t FlatbedSource::UserInterface(uint16_t message) {
-    switch (message) {
-        case tw::MSG_ENABLEDS:
-            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
-            if (config_.refuseEnable) return Fail(tw::TWCC_OPERATIONERROR);
-            // The flatbed has no dialog of its own: with or without one asked
-            // for, it scans at once with the negotiated settings.
-            state_ = 5;
-            pending_ = transferCount_ > 0 ? std::min<int>(transferCount_, config_.pages) : config_.pages;
-            signalled_ = false;
-            readyAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.delayMs);
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_DISABLEDS:
-            if (state_ != 5) return Fail(tw::TWCC_SEQERROR);
-            state_ = 4;
-            return tw::TWRC_SUCCESS;
-        default: return Fail(tw::TWCC_BADPROTOCOL);
-    }
+uint16_t FlatbedSource::Start(int& images) {
+    if (config_.refuseEnable) return Fail(tw::TWCC_OPERATIONERROR);
+    // The flatbed has no dialog of its own: with or without one asked for,
+    // it scans at once with the negotiated settings.
+    images = transferCount_ > 0 ? std::min<int>(transferCount_, config_.pages) : config_.pages;
+    readyAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.delayMs);
+    return tw::TWRC_SUCCESS;
 }
 
-uint16_t FlatbedSource::Event(TwEvent* event) {
-    if (state_ < 5) return Fail(tw::TWCC_SEQERROR);
-    event->message = tw::MSG_NULL;
-    if (state_ == 5 && !signalled_ && std::chrono::steady_clock::now() >= readyAt_) {
-        signalled_ = true;
-        if (config_.closeRequest) {
-            event->message = tw::MSG_CLOSEDSREQ;
-        } else {
-            event->message = tw::MSG_XFERREADY;
-            state_ = 6;
-        }
-        return tw::TWRC_DSEVENT;
-    }
-    return tw::TWRC_NOTDSEVENT;
-}
+bool FlatbedSource::Ready() { return std::chrono::steady_clock::now() >= readyAt_; }
 
 // --- transfers -----------------------------------------------------------------------
 
-uint16_t FlatbedSource::PendingTransfers(uint16_t message, TwPendingXfers* pending) {
-    switch (message) {
-        case tw::MSG_GET:
-            if (state_ < 4) return Fail(tw::TWCC_SEQERROR);
-            pending->count = static_cast<uint16_t>(pending_);
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_ENDXFER:
-            if (state_ != 6 && state_ != 7) return Fail(tw::TWCC_SEQERROR);
-            pending_ = std::max(0, pending_ - 1);
-            pending->count = static_cast<uint16_t>(pending_);
-            state_ = pending_ > 0 ? 6 : 5;
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_RESET:
-            if (state_ != 6) return Fail(tw::TWCC_SEQERROR);
-            pending_ = 0;
-            pending->count = 0;
-            state_ = 5;
-            return tw::TWRC_SUCCESS;
-        default: return Fail(tw::TWCC_BADPROTOCOL);
-    }
-}
-
-uint16_t FlatbedSource::SetupFileTransfer(uint16_t message, TwSetupFileXfer* setup) {
-    if (state_ < 4 || state_ > 6) return Fail(tw::TWCC_SEQERROR);
-    switch (message) {
-        case tw::MSG_GET:
-        case tw::MSG_GETDEFAULT:
-            *setup = TwSetupFileXfer{};
-            std::strncpy(setup->fileName, fileName_.c_str(), sizeof setup->fileName - 1);
-            setup->format = fileFormat_;
-            setup->vRefNum = -1;
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_SET: {
-            const size_t length = strnlen(setup->fileName, sizeof setup->fileName);
-            const bool listed = std::find(config_.fileFormats.begin(), config_.fileFormats.end(),
-                                          setup->format) != config_.fileFormats.end();
-            // Only BMP files can be written, whatever the list claims.
-            if (length == 0 || length == sizeof setup->fileName || !listed || setup->format != tw::TWFF_BMP)
-                return Fail(tw::TWCC_BADVALUE);
-            fileName_.assign(setup->fileName, length);
-            fileFormat_ = setup->format;
-            return tw::TWRC_SUCCESS;
-        }
-        default: return Fail(tw::TWCC_BADPROTOCOL);
-    }
+bool FlatbedSource::FileFormatAccepted(uint16_t format) const {
+    const bool listed = std::find(config_.fileFormats.begin(), config_.fileFormats.end(), format) !=
+                        config_.fileFormats.end();
+    // Only BMP files can be written, whatever the list claims.
+    return listed && format == tw::TWFF_BMP;
 }
 
 FlatbedScanSettings FlatbedSource::ScanSettings() const {

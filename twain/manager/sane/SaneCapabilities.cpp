@@ -25,44 +25,7 @@ constexpr uint16_t kMaybeSupported[] = {
 // Scalar gamma options; gamma tables are not a single value.
 constexpr const char* kGammaOptions[] = {"analog-gamma", "gamma"};
 
-uint32_t Fix(double value) { return Fix32Bits(ToFix32(value)); }
-
-TwHandle NewOneValue(uint16_t itemType, uint32_t item) {
-    auto* block = static_cast<TwOneValue*>(std::malloc(sizeof(TwOneValue)));
-    if (block) *block = TwOneValue{itemType, item};
-    return block;
-}
-
-TwHandle NewRange(uint16_t itemType, uint32_t min, uint32_t max, uint32_t step, uint32_t def, uint32_t cur) {
-    auto* block = static_cast<TwRange*>(std::malloc(sizeof(TwRange)));
-    if (block) *block = TwRange{itemType, min, max, step, def, cur};
-    return block;
-}
-
-TwHandle NewEnumeration(uint16_t itemType, const std::vector<uint32_t>& items, uint32_t current, uint32_t def) {
-    const size_t itemSize = tw::ItemSize(itemType);
-    auto* block = static_cast<uint8_t*>(std::calloc(1, sizeof(TwEnumerationHeader) + items.size() * itemSize));
-    if (!block) return nullptr;
-    const TwEnumerationHeader header{itemType, static_cast<uint32_t>(items.size()), current, def};
-    std::memcpy(block, &header, sizeof header);
-    for (size_t i = 0; i < items.size(); ++i)
-        std::memcpy(block + sizeof header + i * itemSize, &items[i], std::min<size_t>(itemSize, 4));
-    return block;
-}
-
-double ItemValue(uint16_t itemType, uint32_t bits) {
-    switch (itemType) {
-        case tw::TWTY_INT8: return static_cast<int8_t>(bits & 0xFF);
-        case tw::TWTY_INT16: return static_cast<int16_t>(bits & 0xFFFF);
-        case tw::TWTY_INT32: return static_cast<int32_t>(bits);
-        case tw::TWTY_UINT8: return bits & 0xFF;
-        case tw::TWTY_UINT16:
-        case tw::TWTY_BOOL: return bits & 0xFFFF;
-        case tw::TWTY_UINT32: return bits;
-        case tw::TWTY_FIX32: return FromFix32(Fix32FromBits(bits));
-        default: return NAN;
-    }
-}
+uint32_t Fix(double value) { return FixBits(value); }
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -118,44 +81,16 @@ std::optional<uint16_t> SaneSource::CurrentPixelType() const {
     return std::nullopt;
 }
 
-std::optional<SaneSource::CapAnswer> SaneSource::Describe(uint16_t cap) {
-    using K = CapAnswer::Kind;
-    CapAnswer a;
-    auto one = [&](uint16_t type, uint32_t current, uint32_t def, bool readOnly = false) {
-        a.kind = K::OneValue;
-        a.itemType = type;
-        a.current = current;
-        a.defaultValue = def;
-        a.readOnly = readOnly;
-        return a;
-    };
-    auto enumeration = [&](std::vector<uint32_t> items, uint32_t current, uint32_t def,
-                           uint16_t type = tw::TWTY_UINT16) {
-        a.kind = K::Enumeration;
-        a.itemType = type;
-        a.items = std::move(items);
-        const auto at = [&](uint32_t v) {
-            return static_cast<uint32_t>(std::find(a.items.begin(), a.items.end(), v) - a.items.begin());
-        };
-        a.currentIndex = std::min(at(current), a.items.empty() ? 0u : static_cast<uint32_t>(a.items.size() - 1));
-        a.defaultIndex = std::min(at(def), a.items.empty() ? 0u : static_cast<uint32_t>(a.items.size() - 1));
-        a.current = a.items.empty() ? 0 : a.items[a.currentIndex];
-        a.defaultValue = a.items.empty() ? 0 : a.items[a.defaultIndex];
-        return a;
+std::optional<CapAnswer> SaneSource::Describe(uint16_t cap, bool query) {
+    const auto enumeration = [](std::vector<uint32_t> items, uint32_t current, uint32_t def) {
+        return CapAnswer::Enumeration(std::move(items), current, def);
     };
     auto exposure = [&](const char* option, double current) -> std::optional<CapAnswer> {
         if (!options_.HasNumber(option)) return std::nullopt;
-        a.kind = K::Range;
-        a.itemType = tw::TWTY_FIX32;
-        a.minValue = Fix(-1000);
-        a.maxValue = Fix(1000);
-        a.step = Fix(1);
-        a.current = Fix(current);
-        a.defaultValue = Fix(0);
-        return a;
+        return CapAnswer::Exposure(current);
     };
     switch (cap) {
-        case tw::CAP_XFERCOUNT: return one(tw::TWTY_INT16, static_cast<uint16_t>(transferCount_), 0xFFFF);
+        case tw::CAP_XFERCOUNT: return CapAnswer::One(tw::TWTY_INT16, static_cast<uint16_t>(transferCount_), 0xFFFF);
         case tw::ICAP_PIXELTYPE: {
             const auto types = PixelTypes();
             const uint32_t def = std::find(types.begin(), types.end(), tw::TWPT_RGB) != types.end()
@@ -169,9 +104,8 @@ std::optional<SaneSource::CapAnswer> SaneSource::Describe(uint16_t cap) {
         case tw::CAP_SUPPORTEDCAPS: {
             std::vector<uint32_t> caps(std::begin(kAlwaysSupported), std::end(kAlwaysSupported));
             for (uint16_t c : kMaybeSupported)
-                if (c != tw::CAP_SUPPORTEDCAPS && Describe(c)) caps.push_back(c);
-            a = CapAnswer{};
-            enumeration(std::move(caps), 0, 0);
+                if (c != tw::CAP_SUPPORTEDCAPS && Describe(c, query)) caps.push_back(c);
+            CapAnswer a = enumeration(std::move(caps), 0, 0);
             a.readOnly = true;
             return a;
         }
@@ -183,27 +117,21 @@ std::optional<SaneSource::CapAnswer> SaneSource::Describe(uint16_t cap) {
             const double k = UnitsPerInch();
             const SaneNumbers n = options_.Numbers(option);
             const double current = Dpi(x);
-            if (n.kind == SaneNumbers::Kind::List) {
-                std::vector<uint32_t> items;
-                for (double v : n.values) items.push_back(Fix(v / k));
-                return enumeration(std::move(items), Fix(current / k), Fix(current / k), tw::TWTY_FIX32);
-            }
-            if (n.kind == SaneNumbers::Kind::Any) return one(tw::TWTY_FIX32, Fix(current / k), Fix(current / k));
-            a.kind = K::Range;
-            a.itemType = tw::TWTY_FIX32;
-            a.minValue = Fix(n.min / k);
-            a.maxValue = Fix(n.max / k);
-            a.step = Fix((n.quant > 0 ? n.quant : 1) / k);
-            a.current = Fix(current / k);
-            a.defaultValue = Fix(std::clamp(150.0, n.min, n.max) / k);
-            return a;
+            // A list is offered as the range it spans, in the step its values
+            // share: the probe takes resolutions as ranges only. Values the
+            // device does not list are refused when set.
+            if (n.kind == SaneNumbers::Kind::Any) return CapAnswer::One(tw::TWTY_FIX32, Fix(current / k), Fix(current / k));
+            const bool list = n.kind == SaneNumbers::Kind::List;
+            return CapAnswer::FixRange(n.Lowest() / k, n.Highest() / k,
+                                       (list ? n.ListStep() : n.quant > 0 ? n.quant : 1) / k, current / k,
+                                       std::clamp(150.0, n.Lowest(), n.Highest()) / k);
         }
         case tw::ICAP_PHYSICALWIDTH:
         case tw::ICAP_PHYSICALHEIGHT: {
             double width = 0, height = 0;
             if (!Bed(width, height)) return std::nullopt;
             const double inches = cap == tw::ICAP_PHYSICALWIDTH ? width : height;
-            return one(tw::TWTY_FIX32, Fix(inches * UnitsPerInch()), Fix(inches * UnitsPerInch()), true);
+            return CapAnswer::One(tw::TWTY_FIX32, Fix(inches * UnitsPerInch()), Fix(inches * UnitsPerInch()), true);
         }
         case tw::ICAP_BRIGHTNESS: {
             const auto value = options_.GetNumber(SANE_NAME_BRIGHTNESS);
@@ -218,60 +146,16 @@ std::optional<SaneSource::CapAnswer> SaneSource::Describe(uint16_t cap) {
         case tw::ICAP_GAMMA:
             for (const char* option : kGammaOptions)
                 if (options_.HasNumber(option))
-                    return one(tw::TWTY_FIX32, Fix(options_.GetNumber(option).value_or(1)), Fix(1));
+                    return CapAnswer::One(tw::TWTY_FIX32, Fix(options_.GetNumber(option).value_or(1)), Fix(1));
             return std::nullopt;
         case tw::ICAP_AUTOBRIGHT:
             if (!options_.CanBeAutomatic(SANE_NAME_BRIGHTNESS)) return std::nullopt;
-            return one(tw::TWTY_BOOL, autoBright_, 0);
-        case tw::CAP_INDICATORS: return one(tw::TWTY_BOOL, indicators_, 1);
-        case tw::CAP_UICONTROLLABLE: return one(tw::TWTY_BOOL, 1, 1, true);
-        case tw::CAP_DEVICEONLINE: return one(tw::TWTY_BOOL, Online(), 1, true);
+            return CapAnswer::One(tw::TWTY_BOOL, autoBright_, 0);
+        case tw::CAP_INDICATORS: return CapAnswer::One(tw::TWTY_BOOL, indicators_, 1);
+        case tw::CAP_UICONTROLLABLE: return CapAnswer::One(tw::TWTY_BOOL, 1, 1, true);
+        case tw::CAP_DEVICEONLINE: return CapAnswer::One(tw::TWTY_BOOL, Online(), 1, true);
         default: return std::nullopt;
     }
-}
-
-uint16_t SaneSource::Capability(uint16_t message, TwCapability* cap) {
-    using K = CapAnswer::Kind;
-    const bool query = message == tw::MSG_GET || message == tw::MSG_GETCURRENT || message == tw::MSG_GETDEFAULT;
-    if (!query && message != tw::MSG_SET && message != tw::MSG_RESET) return Fail(tw::TWCC_BADPROTOCOL);
-    if (!query && state_ != 4) return Fail(tw::TWCC_SEQERROR);
-    // The device is not asked while it scans on the other thread.
-    if (job_ && !job_->Done()) return Fail(tw::TWCC_SEQERROR);
-    auto answer = Describe(cap->cap);
-    if (!answer) return Fail(tw::TWCC_CAPUNSUPPORTED);
-
-    if (message == tw::MSG_SET) {
-        if (!cap->container || cap->conType != tw::TWON_ONEVALUE) return Fail(tw::TWCC_BADVALUE);
-        TwOneValue one;
-        std::memcpy(&one, cap->container, sizeof one);
-        return ApplyCap(cap->cap, *answer, one.itemType, one.item);
-    }
-    if (message == tw::MSG_RESET) {
-        if (answer->readOnly) return Fail(tw::TWCC_CAPBADOPERATION);
-        if (const uint16_t rc = ApplyCap(cap->cap, *answer, answer->itemType, answer->defaultValue);
-            rc != tw::TWRC_SUCCESS)
-            return rc;
-        answer = Describe(cap->cap);
-        if (!answer) return Fail(tw::TWCC_CAPUNSUPPORTED);
-        message = tw::MSG_GETCURRENT;
-    }
-    TwHandle container = nullptr;
-    uint16_t conType = tw::TWON_ONEVALUE;
-    if (message == tw::MSG_GET && answer->kind == K::Enumeration) {
-        conType = tw::TWON_ENUMERATION;
-        container = NewEnumeration(answer->itemType, answer->items, answer->currentIndex, answer->defaultIndex);
-    } else if (message == tw::MSG_GET && answer->kind == K::Range) {
-        conType = tw::TWON_RANGE;
-        container = NewRange(answer->itemType, answer->minValue, answer->maxValue, answer->step,
-                             answer->defaultValue, answer->current);
-    } else {
-        container = NewOneValue(answer->itemType,
-                                message == tw::MSG_GETDEFAULT ? answer->defaultValue : answer->current);
-    }
-    if (!container) return Fail(tw::TWCC_LOWMEMORY);
-    cap->conType = conType;
-    cap->container = container;
-    return tw::TWRC_SUCCESS;
 }
 
 uint16_t SaneSource::SetResolution(bool x, double dpi) {
@@ -318,10 +202,7 @@ uint16_t SaneSource::SetExposure(const char* option, double value) {
     return Status(options_.SetNumber(option, v));
 }
 
-uint16_t SaneSource::ApplyCap(uint16_t cap, const CapAnswer& a, uint16_t itemType, uint32_t bits) {
-    if (a.readOnly) return Fail(tw::TWCC_CAPBADOPERATION);
-    const double value = ItemValue(itemType, bits);
-    if (std::isnan(value)) return Fail(tw::TWCC_BADVALUE);
+uint16_t SaneSource::SetValue(uint16_t cap, double value) {
     switch (cap) {
         case tw::ICAP_XRESOLUTION:
         case tw::ICAP_YRESOLUTION: return SetResolution(cap == tw::ICAP_XRESOLUTION, value * UnitsPerInch());
@@ -342,34 +223,20 @@ uint16_t SaneSource::ApplyCap(uint16_t cap, const CapAnswer& a, uint16_t itemTyp
                 }
             return Fail(tw::TWCC_CAPUNSUPPORTED);
         case tw::ICAP_AUTOBRIGHT:
-        case tw::CAP_INDICATORS: {
             if (value != 0 && value != 1) return Fail(tw::TWCC_BADVALUE);
-            if (cap == tw::CAP_INDICATORS) {
-                indicators_ = value == 1;
-                return tw::TWRC_SUCCESS;
-            }
             if (value == 1)
                 if (const uint16_t rc = Status(options_.SetAutomatic(SANE_NAME_BRIGHTNESS)); rc != tw::TWRC_SUCCESS)
                     return rc;
             autoBright_ = value == 1;
             return tw::TWRC_SUCCESS;
-        }
-        case tw::CAP_XFERCOUNT:
-            if (value != -1 && (value < 1 || value > 32767 || value != std::floor(value))) return Fail(tw::TWCC_BADVALUE);
-            transferCount_ = static_cast<int16_t>(value);
-            return tw::TWRC_SUCCESS;
-        default: break;
+        default: return Fail(tw::TWCC_CAPBADOPERATION);
     }
-    if (a.kind != CapAnswer::Kind::Enumeration) return Fail(tw::TWCC_CAPBADOPERATION);
-    const auto v = static_cast<uint32_t>(value);
-    if (value != v || std::find(a.items.begin(), a.items.end(), v) == a.items.end()) return Fail(tw::TWCC_BADVALUE);
-    const auto u16 = static_cast<uint16_t>(v);
+}
+
+uint16_t SaneSource::SetEnumerated(uint16_t cap, uint16_t value) {
     switch (cap) {
-        case tw::ICAP_PIXELTYPE: return SetPixelType(u16);
-        case tw::ICAP_UNITS: units_ = u16; return tw::TWRC_SUCCESS;
-        case tw::ICAP_XFERMECH: transferMechanism_ = u16; return tw::TWRC_SUCCESS;
-        case tw::ICAP_IMAGEFILEFORMAT: return tw::TWRC_SUCCESS;
-        case tw::ICAP_PIXELFLAVOR: pixelFlavor_ = u16; return tw::TWRC_SUCCESS;
+        case tw::ICAP_PIXELTYPE: return SetPixelType(value);
+        case tw::ICAP_UNITS: units_ = value; return tw::TWRC_SUCCESS;
         default: return Fail(tw::TWCC_CAPBADOPERATION);
     }
 }

@@ -37,8 +37,10 @@ uint16_t Open(Bridge& all, TwIdentity* origin, TwIdentity* wanted) {
     const SANE_Status status = sane_open(device->name.c_str(), &handle);
     if (status != SANE_STATUS_GOOD || !handle) {
         std::fprintf(stderr, "Vellumix SANE bridge: %s: %s\n", device->name.c_str(), sane_strstatus(status));
+        // Busy: another program has it; invalid: it is gone since the listing.
         return all.Fail(status == SANE_STATUS_DEVICE_BUSY ? tw::TWCC_MAXCONNECTIONS
-                                                          : ConditionForSaneStatus(status));
+                        : status == SANE_STATUS_INVAL    ? tw::TWCC_NODS
+                                                         : ConditionForSaneStatus(status));
     }
     all.open[origin->id] = std::make_unique<SaneSource>(handle, device->identity);
     return tw::TWRC_SUCCESS;

@@ -28,33 +28,6 @@ SANE_Word ToWord(const SANE_Option_Descriptor& d, double v) {
 
 }  // namespace
 
-bool SaneNumbers::Allows(double value) const {
-    constexpr double kSlack = 0.001;
-    switch (kind) {
-        case Kind::Any: return true;
-        case Kind::List:
-            return std::any_of(values.begin(), values.end(),
-                               [&](double v) { return std::fabs(v - value) < kSlack; });
-        case Kind::Range: {
-            if (value < min - kSlack || value > max + kSlack) return false;
-            if (quant <= 0) return true;
-            const double steps = (value - min) / quant;
-            return std::fabs(steps - std::round(steps)) * quant < kSlack;
-        }
-    }
-    return false;
-}
-
-double SaneNumbers::Lowest() const {
-    if (kind == Kind::List) return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-    return min;
-}
-
-double SaneNumbers::Highest() const {
-    if (kind == Kind::List) return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-    return max;
-}
-
 SaneOptions::SaneOptions(SANE_Handle handle) : handle_(handle) { Reload(); }
 
 bool SaneOptions::Reload() {

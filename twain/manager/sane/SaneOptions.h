@@ -10,17 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace vlx {
+#include "twain/manager/sane/SaneNumbers.h"
 
-// What a numeric option allows, in its own unit.
-struct SaneNumbers {
-    enum class Kind { Any, Range, List } kind = Kind::Any;
-    double min = 0, max = 0, quant = 0;  // Range; quant 0: any value between
-    std::vector<double> values;          // List
-    bool Allows(double value) const;
-    double Lowest() const;
-    double Highest() const;
-};
+namespace vlx {
 
 class SaneOptions {
 public:

@@ -1,9 +1,12 @@
 #pragma once
 // One scan of an open SANE device: sane_start, sane_get_parameters and
 // sane_read for every frame until the last, the data assembled into a packed
-// bitmap. SaneScanJob runs it on a thread of its own so that the program's
-// event loop keeps turning while the device works; sane_cancel may be called
-// from the program's thread meanwhile, as SANE allows.
+// bitmap, and sane_cancel to end the cycle. SaneScanJob runs it on a thread
+// of its own so that the program's event loop keeps turning while the device
+// works. Every call for the device is made by that thread while it runs:
+// backends differ in how well they take a sane_cancel from another thread
+// (the test backend can leave its reader thread running), so a cancellation
+// is a flag the scanning thread answers after its current read.
 #include <sane/sane.h>
 
 #include <atomic>
@@ -29,7 +32,8 @@ struct SaneScanRequest {
     size_t maxBytes = size_t{1} << 30;
 };
 
-// Scans on the calling thread. `cancelled` is checked between reads.
+// Scans on the calling thread. `cancelled` is looked at before the scan
+// starts and between reads; the scan then ends as cancelled.
 SaneScanResult RunSaneScan(SANE_Handle handle, const SaneScanRequest& request,
                            const std::atomic<bool>& cancelled);
 
@@ -47,7 +51,6 @@ public:
     SaneScanResult Take();
 
 private:
-    SANE_Handle handle_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> done_{false};
     SaneScanResult result_;

@@ -30,7 +30,7 @@ uint16_t ConditionForSaneStatus(SANE_Status status) {
 }
 
 SaneSource::SaneSource(SANE_Handle handle, const TwIdentity& identity)
-    : handle_(handle), identity_(identity), options_(handle) {
+    : ProtocolSource(identity), handle_(handle), options_(handle) {
     fileName_ = TempDirectory() + "/vellumix-sane.bmp";
 }
 
@@ -39,67 +39,11 @@ SaneSource::~SaneSource() {
     sane_close(handle_);
 }
 
-uint16_t SaneSource::Fail(uint16_t condition) {
-    condition_ = condition;
-    return tw::TWRC_FAILURE;
-}
-
 uint16_t SaneSource::Status(SANE_Status status) {
     return status == SANE_STATUS_GOOD ? tw::TWRC_SUCCESS : Fail(ConditionForSaneStatus(status));
 }
 
-uint16_t SaneSource::Handle(uint32_t group, uint16_t dataType, uint16_t message, TwMemRef data) {
-    if (group == tw::DG_CONTROL && dataType == tw::DAT_STATUS) {
-        if (message != tw::MSG_GET || !data) return Fail(tw::TWCC_BADPROTOCOL);
-        static_cast<TwStatus*>(data)->conditionCode = condition_;
-        condition_ = tw::TWCC_SUCCESS;
-        return tw::TWRC_SUCCESS;
-    }
-    if (!data && !(group == tw::DG_IMAGE && dataType == tw::DAT_IMAGEFILEXFER) &&
-        dataType != tw::DAT_USERINTERFACE)
-        return Fail(tw::TWCC_BADVALUE);
-    if (group == tw::DG_CONTROL) {
-        switch (dataType) {
-            case tw::DAT_IDENTITY:
-                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
-                *static_cast<TwIdentity*>(data) = identity_;
-                return tw::TWRC_SUCCESS;
-            case tw::DAT_CAPABILITY: return Capability(message, static_cast<TwCapability*>(data));
-            case tw::DAT_USERINTERFACE: return UserInterface(message);
-            case tw::DAT_EVENT:
-                if (message != tw::MSG_PROCESSEVENT) return Fail(tw::TWCC_BADPROTOCOL);
-                return Event(static_cast<TwEvent*>(data));
-            case tw::DAT_PENDINGXFERS: return PendingTransfers(message, static_cast<TwPendingXfers*>(data));
-            case tw::DAT_SETUPFILEXFER: return SetupFileTransfer(message, static_cast<TwSetupFileXfer*>(data));
-            default: return Fail(tw::TWCC_BADPROTOCOL);
-        }
-    }
-    if (group == tw::DG_IMAGE) {
-        switch (dataType) {
-            case tw::DAT_IMAGELAYOUT: return ImageLayout(message, static_cast<TwImageLayout*>(data));
-            case tw::DAT_IMAGENATIVEXFER:
-                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
-                return Transfer(static_cast<TwHandle*>(data), false);
-            case tw::DAT_IMAGEFILEXFER:
-                if (message != tw::MSG_GET) return Fail(tw::TWCC_BADPROTOCOL);
-                return Transfer(nullptr, true);
-            default: return Fail(tw::TWCC_BADPROTOCOL);
-        }
-    }
-    return Fail(tw::TWCC_BADPROTOCOL);
-}
-
 // --- geometry ------------------------------------------------------------------------
-
-double SaneSource::UnitsPerInch() const {
-    switch (units_) {
-        case tw::TWUN_CENTIMETERS: return 2.54;
-        case tw::TWUN_PICAS: return 6;
-        case tw::TWUN_POINTS: return 72;
-        case tw::TWUN_TWIPS: return 1440;
-        default: return 1;
-    }
-}
 
 const char* SaneSource::ResolutionOption(bool x) const {
     const char* own = x ? SANE_NAME_SCAN_X_RESOLUTION : SANE_NAME_SCAN_Y_RESOLUTION;
@@ -201,85 +145,22 @@ uint16_t SaneSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
 
 // --- enabling, events and transfers ---------------------------------------------------
 
-uint16_t SaneSource::UserInterface(uint16_t message) {
-    switch (message) {
-        case tw::MSG_ENABLEDS: {
-            if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
-            // No dialog of its own: with or without one asked for, the scan
-            // starts at once with the negotiated settings.
-            SaneScanRequest request;
-            request.pixelFlavor = pixelFlavor_;
-            request.xDpi = Dpi(true);
-            request.yDpi = Dpi(false);
-            job_ = std::make_unique<SaneScanJob>(handle_, request);
-            state_ = 5;
-            pending_ = 1;
-            signalled_ = false;
-            return tw::TWRC_SUCCESS;
-        }
-        case tw::MSG_DISABLEDS:
-            if (state_ != 5) return Fail(tw::TWCC_SEQERROR);
-            job_.reset();  // a scan not taken is cancelled
-            state_ = 4;
-            return tw::TWRC_SUCCESS;
-        default: return Fail(tw::TWCC_BADPROTOCOL);
-    }
+uint16_t SaneSource::Start(int& images) {
+    // No dialog of its own: with or without one asked for, the scan starts
+    // at once with the negotiated settings.
+    SaneScanRequest request;
+    request.pixelFlavor = pixelFlavor_;
+    request.xDpi = Dpi(true);
+    request.yDpi = Dpi(false);
+    job_ = std::make_unique<SaneScanJob>(handle_, request);
+    images = 1;
+    return tw::TWRC_SUCCESS;
 }
 
-uint16_t SaneSource::Event(TwEvent* event) {
-    if (state_ < 5) return Fail(tw::TWCC_SEQERROR);
-    event->message = tw::MSG_NULL;
-    if (state_ == 5 && !signalled_ && job_ && job_->Done()) {
-        // Ready, or failed: the transfer tells which.
-        signalled_ = true;
-        event->message = tw::MSG_XFERREADY;
-        state_ = 6;
-        return tw::TWRC_DSEVENT;
-    }
-    return tw::TWRC_NOTDSEVENT;
-}
+void SaneSource::Stop() { job_.reset(); }  // a scan not taken is cancelled
 
-uint16_t SaneSource::PendingTransfers(uint16_t message, TwPendingXfers* pending) {
-    switch (message) {
-        case tw::MSG_GET:
-            pending->count = static_cast<uint16_t>(pending_);
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_ENDXFER:
-            if (state_ != 6 && state_ != 7) return Fail(tw::TWCC_SEQERROR);
-            pending_ = std::max(0, pending_ - 1);
-            pending->count = static_cast<uint16_t>(pending_);
-            state_ = pending_ > 0 ? 6 : 5;
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_RESET:
-            if (state_ != 6) return Fail(tw::TWCC_SEQERROR);
-            pending_ = 0;
-            pending->count = 0;
-            state_ = 5;
-            return tw::TWRC_SUCCESS;
-        default: return Fail(tw::TWCC_BADPROTOCOL);
-    }
-}
-
-uint16_t SaneSource::SetupFileTransfer(uint16_t message, TwSetupFileXfer* setup) {
-    if (state_ < 4 || state_ > 6) return Fail(tw::TWCC_SEQERROR);
-    switch (message) {
-        case tw::MSG_GET:
-        case tw::MSG_GETDEFAULT:
-            *setup = TwSetupFileXfer{};
-            SetProtocolString(setup->fileName, sizeof setup->fileName, fileName_.c_str());
-            setup->format = tw::TWFF_BMP;
-            setup->vRefNum = -1;
-            return tw::TWRC_SUCCESS;
-        case tw::MSG_SET: {
-            const size_t length = strnlen(setup->fileName, sizeof setup->fileName);
-            if (length == 0 || length == sizeof setup->fileName || setup->format != tw::TWFF_BMP)
-                return Fail(tw::TWCC_BADVALUE);
-            fileName_.assign(setup->fileName, length);
-            return tw::TWRC_SUCCESS;
-        }
-        default: return Fail(tw::TWCC_BADPROTOCOL);
-    }
-}
+// Ready, or failed: the transfer tells which.
+bool SaneSource::Ready() { return job_ && job_->Done(); }
 
 uint16_t SaneSource::Transfer(TwHandle* handle, bool toFile) {
     if (handle) *handle = nullptr;

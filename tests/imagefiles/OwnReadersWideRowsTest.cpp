@@ -1,0 +1,175 @@
+// The readers on rows wide enough for their whole-chunk stores: pixels the
+// data leaves out (end of row, delta, end of the data) stay 0, runs keep
+// their place across row ends, interlaced 8-bit GIFs land on their rows.
+#include <gtest/gtest.h>
+
+#include "TestPictures.h"
+#include "imagefiles/Codecs.h"
+#include "imagefiles/GifLzw.h"
+
+namespace vlx {
+namespace {
+
+using testing::Bytes;
+
+void Put16(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+
+// Rows from the top, as the picture shows them.
+std::vector<std::vector<uint32_t>> PixelsFromTop(const CImage& image) {
+    std::vector<std::vector<uint32_t>> rows(image.GetHeight(), std::vector<uint32_t>(image.GetWidth()));
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x) rows[y][x] = image.GetPixel(x, image.GetHeight() - 1 - y);
+    return rows;
+}
+
+Bytes RleBitmap(int32_t w, int32_t h, int bits, const Bytes& data) {
+    Bytes b{'B', 'M'};
+    const uint32_t entries = 1u << bits;
+    const uint32_t offset = 54 + 4 * entries;
+    Put32(b, offset + static_cast<uint32_t>(data.size()));
+    Put32(b, 0);
+    Put32(b, offset);
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)}) Put32(b, v);
+    Put16(b, 1);
+    Put16(b, static_cast<uint32_t>(bits));
+    for (uint32_t v : {bits == 8 ? 1u : 2u, uint32_t(data.size()), 2835u, 2835u, entries, 0u}) Put32(b, v);
+    for (uint32_t i = 0; i < entries; ++i) Put32(b, i * 0x010101u);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(WideRows, RleEscapesAfterShortRunsLeaveTheRestBlank) {
+    // RLE8, 100 x 3, rows from the bottom: three 5s, end of row; four
+    // absolute pixels, a delta of 10, two 9s, end of bitmap. Bytes after the
+    // end, as some writers leave, must not matter.
+    Bytes data = {3, 5, 0, 0, 0, 4, 1, 2, 3, 4, 0, 2, 10, 0, 2, 9, 0, 1};
+    data.resize(data.size() + 32, 0xEE);
+    CImage image;
+    ASSERT_TRUE(ReadBmp(RleBitmap(100, 3, 8, data), image));
+    std::vector<std::vector<uint32_t>> expected(3, std::vector<uint32_t>(100, 0));
+    expected[2][0] = expected[2][1] = expected[2][2] = 5;
+    for (int x = 0; x < 4; ++x) expected[1][x] = x + 1u;
+    expected[1][14] = expected[1][15] = 9;
+    EXPECT_EQ(PixelsFromTop(image), expected);
+
+    // RLE4, 41 x 2: one absolute pixel, then a run of seven 3 4 3 4 ...
+    // starting on an odd pixel, end of row; one run pixel, then five
+    // absolute pixels starting on an odd pixel, end of bitmap.
+    data = {0, 3, 0x78, 0x90, 7, 0x34, 0, 0, 1, 0x50, 0, 5, 0x12, 0x34, 0x50, 0, 0, 1};
+    ASSERT_TRUE(ReadBmp(RleBitmap(41, 2, 4, data), image));
+    expected.assign(2, std::vector<uint32_t>(41, 0));
+    expected[1][0] = 7, expected[1][1] = 8, expected[1][2] = 9;
+    for (int x = 3; x < 10; ++x) expected[1][x] = (x - 3) % 2 ? 4 : 3;
+    expected[0][0] = 5;
+    for (int x = 1; x < 6; ++x) expected[0][x] = static_cast<uint32_t>(x);
+    EXPECT_EQ(PixelsFromTop(image), expected);
+}
+
+Bytes TargaRle(int32_t w, int32_t h, int depth, const Bytes& data) {
+    Bytes b{0, uint8_t(depth == 8 ? 1 : 0), uint8_t(depth == 8 ? 9 : 10), 0, 0};
+    Put16(b, depth == 8 ? 256 : 0);
+    b.push_back(depth == 8 ? 24 : 0);
+    Put32(b, 0);
+    Put16(b, static_cast<uint32_t>(w));
+    Put16(b, static_cast<uint32_t>(h));
+    b.push_back(static_cast<uint8_t>(depth));
+    b.push_back(0);
+    if (depth == 8)
+        for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(WideRows, TargaPacketsEndingEarlyLeaveTheRestBlank) {
+    // 24-bit, 40 x 2, from the bottom: one raw pixel, a run of two, a raw
+    // packet of three that crosses into the top row at pixel 38, a run of
+    // two; then the data ends.
+    const Bytes data = {0, 1, 2, 3, 0x81, 4, 5, 6};
+    Bytes crossing = data;
+    // Pixels 3..37 of the bottom row from one run of 35 pixels.
+    crossing.insert(crossing.end(), {0x80 + 34, 0x0C, 0x0B, 0x0A});
+    crossing.insert(crossing.end(), {2, 7, 7, 7, 8, 8, 8, 9, 9, 9, 0x81, 0x10, 0x20, 0x30});
+    struct Case {
+        Bytes data;
+        std::vector<uint32_t> bottom, top;
+    };
+    std::vector<uint32_t> bottom(40, 0), top(40, 0);
+    bottom[0] = 0x010203, bottom[1] = bottom[2] = 0x040506;
+    const Case shortCase{data, bottom, top};
+    for (int x = 3; x < 38; ++x) bottom[x] = 0x0C0B0A;
+    bottom[38] = 0x070707, bottom[39] = 0x080808, top[0] = 0x090909, top[1] = top[2] = 0x102030;
+    const Case longCase{crossing, bottom, top};
+    for (const Case& c : {shortCase, longCase}) {
+        CImage image;
+        ASSERT_TRUE(ReadTarga(TargaRle(40, 2, 24, c.data), image));
+        const auto rows = PixelsFromTop(image);
+        EXPECT_EQ(rows[1], c.bottom);
+        EXPECT_EQ(rows[0], c.top);
+    }
+    // 8-bit, 100 x 1: a run of three 7s, then the data ends.
+    CImage image;
+    ASSERT_TRUE(ReadTarga(TargaRle(100, 1, 8, {0x82, 7}), image));
+    std::vector<uint32_t> row(100, 0);
+    row[0] = row[1] = row[2] = 7;
+    EXPECT_EQ(PixelsFromTop(image)[0], row);
+}
+
+TEST(WideRows, PcxRunsGoOnIntoTheNextRow) {
+    // 8-bit, 20 x 3: one run of 45 covers two rows and five pixels of the
+    // third, whose rest are literals; the palette follows.
+    Bytes b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
+    b[8] = 19, b[10] = 2;
+    b[65] = 1, b[66] = 20;
+    b.insert(b.end(), {0xC0 + 45, 7});
+    for (int x = 5; x < 20; ++x) b.push_back(static_cast<uint8_t>(x));
+    b.push_back(12);
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    CImage image;
+    ASSERT_TRUE(ReadPcx(b, image));
+    std::vector<std::vector<uint32_t>> expected(3, std::vector<uint32_t>(20, 7));
+    for (int x = 5; x < 20; ++x) expected[2][x] = static_cast<uint32_t>(x);
+    EXPECT_EQ(PixelsFromTop(image), expected);
+}
+
+TEST(WideRows, InterlacedEightBitGifLandsOnItsRows) {
+    // 70 x 21 with 256 colours: flat stretches and noise, so that LZW
+    // strings run across row ends; stored in interlaced order.
+    const int w = 70, h = 21;
+    Bytes rows(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rows[y * w + x] = static_cast<uint8_t>(x < 40 ? y * 3 : (x * 131 + y * 71) % 251);
+    Bytes order;
+    for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = start; y < h; y += step) order.insert(order.end(), rows.begin() + y * w, rows.begin() + (y + 1) * w);
+    Bytes b{'G', 'I', 'F', '8', '7', 'a'};
+    Put16(b, w);
+    Put16(b, h);
+    b.insert(b.end(), {0xF7, 0, 0});
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    b.push_back(0x2C);
+    Put32(b, 0);
+    Put16(b, w);
+    Put16(b, h);
+    b.insert(b.end(), {0x40, 8});
+    const Bytes data = testing::WriteToBytes([&](OutputBuffer& out) {
+        GifSubBlockWriter blocks(out);
+        LzwEncoder encoder(8, blocks);
+        encoder.Add(order.data(), order.size());
+        encoder.Finish();
+        return true;
+    });
+    b.insert(b.end(), data.begin(), data.end());
+    b.insert(b.end(), {0, 0x3B});
+    CImage image;
+    ASSERT_TRUE(ReadGif(b, image));
+    ASSERT_EQ(image.GetBitCount(), 8);
+    const auto got = PixelsFromTop(image);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(got[y][x], rows[y * w + x]) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace vlx
