@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <charconv>
@@ -53,8 +52,7 @@ CCouleursPropPage::CCouleursPropPage(SettingsStore& store, const std::string& se
         gain.edit = MakeEdit(editId, kGainLimit);
         gain.arrows = MakeUpDown(arrowsId, gain.edit);
         gain.key = key;
-        balanceGrid->addWidget(MakeLabel(std::to_string(editId), gain.edit), i, 0);
-        balanceGrid->addWidget(EditWithArrows(gain.edit, gain.arrows), i, 1);
+        AddEditRow(balanceGrid, i, gain.edit, {}, EditWithArrows(gain.edit, gain.arrows));
     }
     balanceGrid->setColumnStretch(2, 1);
     balanceGrid->setRowStretch(3, 1);
@@ -70,14 +68,9 @@ CCouleursPropPage::CCouleursPropPage(SettingsStore& store, const std::string& se
 
     QGroupBox* corrections = MakeGroup("corrections");
     auto* grid = new QGridLayout(corrections);
-    grid->addWidget(MakeLabel("1137", hue_), 0, 0);
-    grid->addWidget(EditWithArrows(hue_, hueArrows_), 0, 1);
-    grid->addWidget(MakeLabel("hueunit"), 0, 2);
-    grid->addWidget(MakeLabel("1139", saturation_), 1, 0);
-    grid->addWidget(EditWithArrows(saturation_, saturationArrows_), 1, 1);
-    grid->addWidget(MakeLabel("saturationunit"), 1, 2);
-    grid->addWidget(MakeLabel("1141", gamma_), 2, 0);
-    grid->addWidget(EditWithArrows(gamma_, gammaArrows_), 2, 1);
+    AddEditRow(grid, 0, hue_, "hueunit", EditWithArrows(hue_, hueArrows_));
+    AddEditRow(grid, 1, saturation_, "saturationunit", EditWithArrows(saturation_, saturationArrows_));
+    AddEditRow(grid, 2, gamma_, {}, EditWithArrows(gamma_, gammaArrows_));
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(3, 1);
 

@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace vlx {
 namespace {
@@ -21,22 +19,12 @@ CDimensionsPropPage::CDimensionsPropPage(SettingsStore& store, const std::string
 
     QGroupBox* group = MakeGroup("group");
     auto* grid = new QGridLayout(group);
-    grid->addWidget(MakeLabel("1007", width_), 0, 0);
-    grid->addWidget(width_, 0, 1);
-    grid->addWidget(MakeLabel("unit"), 0, 2);
-    grid->addWidget(MakeLabel("1008", height_), 1, 0);
-    grid->addWidget(height_, 1, 1);
-    grid->addWidget(MakeLabel("unit"), 1, 2);
+    AddEditRow(grid, 0, width_, "unit");
+    AddEditRow(grid, 1, height_, "unit");
     grid->setColumnStretch(3, 1);
     grid->addWidget(force_, 2, 0, 1, 4);
 
-    QLabel* note = MakeLabel("note");
-    note->setWordWrap(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(note);
-    layout->addStretch(1);
+    LayOutWithNote({group});
 }
 
 void CDimensionsPropPage::LoadValues() {

@@ -19,10 +19,7 @@ protected:
     void SaveValues() override;
 
 private:
-    QLineEdit* brightness_;
-    UpDownControl* brightnessArrows_;
-    QLineEdit* contrast_;
-    UpDownControl* contrastArrows_;
+    ExposureRows adjust_;
 };
 
 }  // namespace vlx

@@ -20,10 +20,7 @@ protected:
     void SaveValues() override;
 
 private:
-    QLineEdit* brightness_;
-    UpDownControl* brightnessArrows_;
-    QLineEdit* contrast_;
-    UpDownControl* contrastArrows_;
+    ExposureRows exposure_;
     QCheckBox* useGamma_;
     QLineEdit* gamma_;
 };

@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace vlx {
 namespace {
@@ -22,13 +20,8 @@ CResolutionsPropPage::CResolutionsPropPage(SettingsStore& store, const std::stri
     vertical_.minimumKey = SourceKey::SrcMinResY;
     vertical_.maximumKey = SourceKey::SrcMaxResY;
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(MakeAxis(horizontal_, "horizontal", 1100, 1102, 1101));
-    layout->addWidget(MakeAxis(vertical_, "vertical", 1103, 1105, 1104));
-    QLabel* note = MakeLabel("note");
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addStretch(1);
+    LayOutWithNote({MakeAxis(horizontal_, "horizontal", 1100, 1102, 1101),
+                    MakeAxis(vertical_, "vertical", 1103, 1105, 1104)});
 }
 
 QGroupBox* CResolutionsPropPage::MakeAxis(Axis& axis, std::string_view title, int check,
@@ -40,12 +33,8 @@ QGroupBox* CResolutionsPropPage::MakeAxis(Axis& axis, std::string_view title, in
     QGroupBox* group = MakeGroup(title);
     auto* grid = new QGridLayout(group);
     grid->addWidget(axis.manual, 0, 0, 1, 4);
-    grid->addWidget(MakeLabel(std::to_string(minimum), axis.minimum), 1, 0);
-    grid->addWidget(axis.minimum, 1, 1);
-    grid->addWidget(MakeLabel("unit"), 1, 2);
-    grid->addWidget(MakeLabel(std::to_string(maximum), axis.maximum), 2, 0);
-    grid->addWidget(axis.maximum, 2, 1);
-    grid->addWidget(MakeLabel("unit"), 2, 2);
+    AddEditRow(grid, 1, axis.minimum, "unit");
+    AddEditRow(grid, 2, axis.maximum, "unit");
     grid->setColumnStretch(3, 1);
     return group;
 }

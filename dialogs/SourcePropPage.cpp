@@ -1,11 +1,14 @@
 #include "dialogs/SourcePropPage.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "dialogs/UpDownControl.h"
 #include "resources/qt/QtResources.h"
@@ -75,6 +78,48 @@ QWidget* SourcePropPage::EditWithArrows(QLineEdit* edit, UpDownControl* arrows) 
     layout->addWidget(arrows);
     layout->addStretch(1);
     return pair;
+}
+
+void SourcePropPage::AddEditRow(QGridLayout* grid, int row, QLineEdit* edit, std::string_view after,
+                                QWidget* field) {
+    grid->addWidget(MakeLabel(edit->objectName().toStdString(), edit), row, 0);
+    grid->addWidget(field ? field : edit, row, 1);
+    if (!after.empty()) grid->addWidget(MakeLabel(after), row, 2);
+}
+
+void SourcePropPage::MakeExposureRows(ExposureRows& rows) {
+    rows.brightness = MakeEdit(1020, rows.limit);
+    rows.brightnessArrows = MakeUpDown(1078, rows.brightness);
+    rows.contrast = MakeEdit(1021, rows.limit);
+    rows.contrastArrows = MakeUpDown(1080, rows.contrast);
+}
+
+void SourcePropPage::AddExposureRows(QGridLayout* grid, const ExposureRows& rows) {
+    AddEditRow(grid, 0, rows.brightness, "range", EditWithArrows(rows.brightness, rows.brightnessArrows));
+    AddEditRow(grid, 1, rows.contrast, "range", EditWithArrows(rows.contrast, rows.contrastArrows));
+}
+
+void SourcePropPage::LoadExposureRows(const ExposureRows& rows) {
+    for (auto [edit, arrows, key] : {std::tuple{rows.brightness, rows.brightnessArrows, rows.brightnessKey},
+                                     std::tuple{rows.contrast, rows.contrastArrows, rows.contrastKey}}) {
+        edit->setMaxLength(rows.limit);
+        arrows->SetRange(-rows.range, rows.range);
+        arrows->SetPos(Settings().GetInt(key));
+    }
+}
+
+void SourcePropPage::SaveExposureRows(const ExposureRows& rows) {
+    SaveEdit(rows.brightnessKey, rows.brightness);
+    SaveEdit(rows.contrastKey, rows.contrast);
+}
+
+void SourcePropPage::LayOutWithNote(std::initializer_list<QWidget*> groups) {
+    QLabel* note = MakeLabel("note");
+    note->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* group : groups) layout->addWidget(group);
+    layout->addWidget(note);
+    layout->addStretch(1);
 }
 
 void SourcePropPage::SetLimitedText(QLineEdit* edit, int limit, const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,34 @@ protected:
     QGroupBox* MakeGroup(std::string_view control);
     // An edit with its arrows, side by side.
     QWidget* EditWithArrows(QLineEdit* edit, UpDownControl* arrows);
+    // Fills row `row` of `grid`: the edit's label (the static named after its
+    // id), the edit (or `field`, which holds it) and the static `after`, if
+    // any.
+    void AddEditRow(QGridLayout* grid, int row, QLineEdit* edit, std::string_view after,
+                    QWidget* field = nullptr);
+
+    // A brightness and a contrast setting: edit 1020 with arrows 1078 and
+    // edit 1021 with arrows 1080, each typed in at most `limit` characters
+    // and stepped through -range .. range.
+    struct ExposureRows {
+        SourceKey brightnessKey;
+        SourceKey contrastKey;
+        int limit;
+        int range;
+        QLineEdit* brightness = nullptr;
+        UpDownControl* brightnessArrows = nullptr;
+        QLineEdit* contrast = nullptr;
+        UpDownControl* contrastArrows = nullptr;
+    };
+    void MakeExposureRows(ExposureRows& rows);
+    // Places them in the first two rows of `grid`, each followed by its range.
+    void AddExposureRows(QGridLayout* grid, const ExposureRows& rows);
+    void LoadExposureRows(const ExposureRows& rows);
+    void SaveExposureRows(const ExposureRows& rows);
+
+    // Lays the page out: `groups` one under the other, the page's note under
+    // them, and the free space last.
+    void LayOutWithNote(std::initializer_list<QWidget*> groups);
 
     // Shows `text` in `edit` with at most `limit` typed characters; a stored
     // value longer than the limit is shown whole rather than cut.

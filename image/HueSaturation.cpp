@@ -116,11 +116,7 @@ uint32_t ChangeColour(uint32_t colour, const HueSaturationChange& c) {
     return rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
 }
 
-// The same for a row of 24-bit pixels, four at a time on processors with
-// AVX2: every lane goes through exactly the operations of ChangeColour, in
-// the same order and the same precision (no fused multiply-add), so the
-// bytes are the same; only the choice among the formulas is made by masks
-// instead of branches.
+// A row of 24-bit pixels (blue, green, red in memory), one at a time.
 void ChangeRow(uint8_t* p, int32_t width, const HueSaturationChange& c) {
     for (int32_t x = 0; x < width; ++x, p += 3) {
         const uint32_t out = ChangeColour(p[2] | (uint32_t{p[1]} << 8) | (uint32_t{p[0]} << 16), c);
@@ -131,8 +127,7 @@ void ChangeRow(uint8_t* p, int32_t width, const HueSaturationChange& c) {
 }
 
 #if defined(__x86_64__)
-// Four values from `base` at the lanes of `index`. Plain loads: the
-// gather instructions are slow on many processors.
+// Four values from `base` at the lanes of `index`.
 __attribute__((target("avx2"))) inline __m256d Gather(const double* base, __m128i index) {
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
@@ -147,6 +142,10 @@ __attribute__((target("avx2"))) inline __m128i ToBytes(__m256d value) {
     return _mm256_cvttpd_epi32(v);
 }
 
+// The same four pixels at a time, on processors with AVX2: every lane goes
+// through exactly the operations of ChangeColour, in the same order and the
+// same precision (no fused multiply-add), so the bytes are the same; only
+// the choice among the formulas is made by masks instead of branches.
 __attribute__((target("avx2"))) void ChangeRowAvx2(uint8_t* p, int32_t width, const HueSaturationChange& c) {
     // Bytes B G R of four pixels to one channel per 32-bit lane, and back.
     const __m128i takeRed = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
@@ -231,7 +230,7 @@ __attribute__((target("avx2"))) void ChangeRowAvx2(uint8_t* p, int32_t width, co
 
         const __m256d step = _mm256_mul_pd(t, _mm256_sub_pd(m2, m1));
         const __m256d rising = _mm256_add_pd(m1, step);
-        const __m256d falling = _mm256_add_pd(m2, _mm256_xor_pd(step, signBit));
+        const __m256d falling = _mm256_add_pd(m2, _mm256_xor_pd(step, signBit));  // m2 - step
         const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(sector, one), one);
         const __m256d slide = _mm256_blendv_pd(rising, falling, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(odd)));
         const __m128i slideByte = ToBytes(slide);

@@ -6,7 +6,6 @@
 
 #include "image/CImage.h"
 #include "image/ParallelRows.h"
-#include "image/RebuiltDib.h"
 #include "image/ReversePixels.h"
 
 namespace vlx {

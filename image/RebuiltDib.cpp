@@ -2,32 +2,9 @@
 
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform/LargePages.h"
 
 namespace vlx {
-
-namespace {
-
-// A page-sized rebuilt block is touched for the first time by the operation
-// filling it; with 4 KiB pages that costs one fault per page, a sizeable
-// share of a fast operation. Large pages, where the system offers them on
-// request, cut the faults 512-fold. Only a hint: refused, nothing changes.
-void AdviseLargePages(MemoryBlock& block) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLarge = size_t{2} << 20;
-    if (block.size() < 2 * kLarge) return;
-    const auto start = reinterpret_cast<uintptr_t>(block.data());
-    const uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t last = (start + block.size()) & ~(kLarge - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-#endif
-}
-
-}  // namespace
 
 MemoryBlock NewDibLike(const uint8_t* dib, const DibLayout& old, int32_t width, int32_t height,
                        DibLayout& layout) {

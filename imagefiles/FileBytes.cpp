@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "imagefiles/PictureAccess.h"
+#include "platform/LargePages.h"
 
 namespace vlx {
 

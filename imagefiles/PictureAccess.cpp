@@ -1,10 +1,8 @@
 #include "imagefiles/PictureAccess.h"
 
 #include "image/CImage.h"
+#include "platform/LargePages.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace vlx {
 
@@ -33,18 +31,6 @@ std::optional<PictureBuild> BuildPicture(int64_t width, int64_t height, int bitC
     return PictureBuild{std::move(block), *layout};
 }
 
-void AdviseLargePages(MemoryBlock& block) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLarge = size_t{2} << 20;
-    if (block.size() < 2 * kLarge) return;
-    const auto start = reinterpret_cast<uintptr_t>(block.data());
-    const uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t last = (start + block.size()) & ~(kLarge - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-#endif
-}
 
 void FillGreyPalette(RgbQuad* palette, uint32_t entries) {
     if (entries < 2) return;

@@ -54,11 +54,6 @@ struct PictureBuild {
 std::optional<PictureBuild> BuildPicture(int64_t width, int64_t height, int bitCount, uint32_t entries,
                                          int32_t xPelsPerMeter = 0, int32_t yPelsPerMeter = 0);
 
-// Asks the system for large pages under a big block not yet touched: a
-// reader fills a whole picture, and with 4 KiB pages the first touch of
-// each costs a fault. Only a hint; refused, nothing changes.
-void AdviseLargePages(MemoryBlock& block);
-
 // Bounded little- and big-endian reads; callers check the bounds first.
 inline uint16_t Le16(std::span<const uint8_t> d, size_t at) {
     return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));

@@ -1,6 +1,4 @@
 // The command-line tool, run as a shell would run it.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,29 +8,16 @@
 namespace vlx::test {
 namespace {
 
-class CliScanTest : public TwainEnvTest {
-protected:
-    // Runs vellumix-image with `arguments`; its exit status and output.
-    int Run(const std::string& arguments, std::string& output) {
-        const std::string command = std::string(VELLUMIX_TEST_IMAGE_TOOL) + " " + arguments + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        output.clear();
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
+class CliScanTest : public TwainEnvTest {};
 
 TEST_F(CliScanTest, ListsSourcesAndScans) {
     UseTestSources();
     std::string out;
-    EXPECT_EQ(Run("--list-sources", out), 0);
+    EXPECT_EQ(RunImageTool("--list-sources", out), 0);
     EXPECT_EQ(out, std::string(kFlatbedName) + "\n" + kFaultyName + "\n");
 
     const std::string bmp = CreateUniqueTempFile("cli", ".bmp").value();
-    EXPECT_EQ(Run("--scan --source \"" + std::string(kFlatbedName) +
+    EXPECT_EQ(RunImageTool("--scan --source \"" + std::string(kFlatbedName) +
                       "\" --resolution 100,50 --type 5 --frame 1,1,3,2 --file-transfer --info -o " + bmp,
                   out),
               0)
@@ -69,15 +54,15 @@ TEST_F(CliScanTest, ExitStatuses) {
         SCOPED_TRACE(c.arguments);
         UseConfig(c.config);
         std::string out;
-        EXPECT_EQ(Run(c.arguments, out), c.status) << out;
+        EXPECT_EQ(RunImageTool(c.arguments, out), c.status) << out;
         if (c.status != 0 && c.status != 2) {
             EXPECT_NE(out.find("vellumix-image: "), std::string::npos) << out;
         }
     }
     ::setenv(kTwainManagerEnv, "/nonexistent", 1);
     std::string out;
-    EXPECT_EQ(Run("--list-sources", out), 5);
-    EXPECT_EQ(Run("--scan", out), 5);
+    EXPECT_EQ(RunImageTool("--list-sources", out), 5);
+    EXPECT_EQ(RunImageTool("--scan", out), 5);
 }
 
 }  // namespace

@@ -309,19 +309,9 @@ TEST_F(SaneBridgeTest, DisablingDuringAScanCancelsIt) {
 // The command-line probe and scan against the test device, as against the
 // virtual flatbed.
 TEST_F(SaneBridgeTest, CommandLineProbeAndScan) {
-    auto run = [](const std::string& arguments, std::string& output) {
-        const std::string command = std::string(VELLUMIX_TEST_IMAGE_TOOL) + " " + arguments + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        output.clear();
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
     UseTestConf({{"test-picture", "Grid"}});
     std::string out;
-    ASSERT_EQ(run(std::string("--probe --source \"") + kSaneTest0 + "\"", out), 0) << out;
+    ASSERT_EQ(RunImageTool(std::string("--probe --source \"") + kSaneTest0 + "\"", out), 0) << out;
     for (const char* line : {"valid=1\n", "statusId=2000\n", "xMin=1\n", "xMax=1200\n", "yMax=1200\n",
                              "bedWidth=7.873\n", "bedHeight=7.873\n", "sizeFromSource=1\n", "hasRgb=1\n",
                              "hasGrey=1\n", "hasBlackWhite=1\n", "hasPalette=0\n", "bmpFileTransfer=1\n",
@@ -329,7 +319,7 @@ TEST_F(SaneBridgeTest, CommandLineProbeAndScan) {
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 
     const std::string bmp = CreateUniqueTempFile("sane-cli", ".bmp").value();
-    EXPECT_EQ(run(std::string("--scan --source \"") + kSaneTest0 +
+    EXPECT_EQ(RunImageTool(std::string("--scan --source \"") + kSaneTest0 +
                       "\" --resolution 100 --type 3 --frame 0,0,2,1 --file-transfer --info -o " + bmp,
                   out),
               0)

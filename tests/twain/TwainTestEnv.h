@@ -3,6 +3,7 @@
 // an environment of its own (default-source file, flatbed configuration),
 // and a session that records what it is told.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,21 @@ namespace vlx::test {
 
 inline constexpr const char* kFlatbedName = "Vellumix Virtual Flatbed";
 inline constexpr const char* kFaultyName = "Faulty Source";
+
+#ifdef VELLUMIX_TEST_IMAGE_TOOL
+// Runs vellumix-image with `arguments` as a shell would: its exit status (-1
+// when it did not run to an end) and its output, both streams together.
+inline int RunImageTool(const std::string& arguments, std::string& output) {
+    const std::string command = std::string(VELLUMIX_TEST_IMAGE_TOOL) + " " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    output.clear();
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 class TwainEnvTest : public ::testing::Test {
 protected:

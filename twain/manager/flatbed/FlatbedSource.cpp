@@ -11,12 +11,6 @@
 
 namespace vlx {
 
-namespace {
-
-constexpr double kFrameSlack = 0.0002;  // inches: fixed-point rounding
-
-}  // namespace
-
 TwIdentity FlatbedIdentity() {
     return MakeIdentity("Vellumix virtual flatbed 1.0", "Holvarine Labs", "Vellumix",
                         "Vellumix Virtual Flatbed");
@@ -35,35 +29,28 @@ FlatbedSource::FlatbedSource(FlatbedConfig config, std::shared_ptr<const BedPict
 // --- layout ----------------------------------------------------------------------
 
 uint16_t FlatbedSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
-    const double k = UnitsPerInch();
-    auto report = [&](double l, double t, double r, double b) {
-        layout->frame = {ToFix32(l * k), ToFix32(t * k), ToFix32(r * k), ToFix32(b * k)};
-        layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
-        return tw::TWRC_SUCCESS;
-    };
+    const InchFrame bed{0, 0, config_.bedWidth, config_.bedHeight};
     switch (message) {
-        case tw::MSG_GET: return report(left_, top_, right_, bottom_);
-        case tw::MSG_GETDEFAULT: return report(0, 0, config_.bedWidth, config_.bedHeight);
+        case tw::MSG_GET: return ReportFrame(layout, {left_, top_, right_, bottom_});
+        case tw::MSG_GETDEFAULT: return ReportFrame(layout, bed);
         case tw::MSG_RESET:
             if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
             left_ = top_ = 0;
             right_ = config_.bedWidth;
             bottom_ = config_.bedHeight;
-            return report(left_, top_, right_, bottom_);
+            return ReportFrame(layout, bed);
         case tw::MSG_SET: {
             if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
-            const double l = FromFix32(layout->frame.left) / k, t = FromFix32(layout->frame.top) / k;
-            const double r = FromFix32(layout->frame.right) / k, b = FromFix32(layout->frame.bottom) / k;
+            const InchFrame f = FrameInInches(layout->frame);
+            const auto placed = OnBed(f, config_.bedWidth, config_.bedHeight);
             const double maxW = config_.maxFrameWidth > 0 ? config_.maxFrameWidth : config_.bedWidth;
             const double maxH = config_.maxFrameHeight > 0 ? config_.maxFrameHeight : config_.bedHeight;
-            const bool fits = l >= -kFrameSlack && t >= -kFrameSlack && r > l && b > t &&
-                              r <= config_.bedWidth + kFrameSlack && b <= config_.bedHeight + kFrameSlack &&
-                              r - l <= maxW + kFrameSlack && b - t <= maxH + kFrameSlack;
-            if (config_.refuseLayout || !fits) return Fail(tw::TWCC_BADVALUE);
-            left_ = std::max(0.0, l);
-            top_ = std::max(0.0, t);
-            right_ = std::min(r, config_.bedWidth);
-            bottom_ = std::min(b, config_.bedHeight);
+            const bool small = f.right - f.left <= maxW + kFrameSlack && f.bottom - f.top <= maxH + kFrameSlack;
+            if (config_.refuseLayout || !placed || !small) return Fail(tw::TWCC_BADVALUE);
+            left_ = placed->left;
+            top_ = placed->top;
+            right_ = placed->right;
+            bottom_ = placed->bottom;
             return tw::TWRC_SUCCESS;
         }
         default: return Fail(tw::TWCC_BADPROTOCOL);

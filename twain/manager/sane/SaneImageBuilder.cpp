@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
+#include "platform/LargePages.h"
 
 #include "platform/PackedBitmap.h"
 
@@ -38,15 +38,6 @@ VLX_VECTOR_CLONES void SwapRedBlue(const uint8_t* __restrict in, uint8_t* __rest
         out[3 * i + 1] = in[3 * i + 1];
         out[3 * i + 2] = in[3 * i];
     }
-}
-
-// A page fault for every 4 KiB of a picture costs more than converting it;
-// large pages, where the system offers them on request, avoid most faults.
-void AdviseLargePages(uint8_t* block, size_t bytes) {
-    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLarge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 int ChannelOf(SANE_Frame format) {

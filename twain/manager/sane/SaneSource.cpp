@@ -11,7 +11,6 @@ namespace vlx {
 
 namespace {
 
-constexpr double kFrameSlack = 0.0002;  // inches: fixed-point rounding
 constexpr double kMmPerInch = 25.4;
 
 }  // namespace
@@ -78,8 +77,7 @@ bool SaneSource::Bed(double& width, double& height) const {
 }
 
 uint16_t SaneSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
-    if (job_ && !job_->Done()) return Fail(tw::TWCC_SEQERROR);
-    const double k = UnitsPerInch();
+    if (!Idle()) return Fail(tw::TWCC_SEQERROR);
     double bedWidth = 0, bedHeight = 0;
     if (!Bed(bedWidth, bedHeight)) return Fail(tw::TWCC_CAPUNSUPPORTED);
     const auto origin = [&](const char* option) {
@@ -94,9 +92,7 @@ uint16_t SaneSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
         const double t = options_.HasNumber(SANE_NAME_SCAN_TL_Y) ? read(SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_TL_Y, false) : 0;
         const double r = read(SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_TL_X, true);
         const double b = read(SANE_NAME_SCAN_BR_Y, SANE_NAME_SCAN_TL_Y, false);
-        layout->frame = {ToFix32(l * k), ToFix32(t * k), ToFix32(r * k), ToFix32(b * k)};
-        layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
-        return tw::TWRC_SUCCESS;
+        return ReportFrame(layout, {l, t, r, b});
     };
     const auto place = [&](double l, double t, double r, double b) -> uint16_t {
         // Corners to the device's units, from its origin; the top-left
@@ -122,22 +118,16 @@ uint16_t SaneSource::ImageLayout(uint16_t message, TwImageLayout* layout) {
     };
     switch (message) {
         case tw::MSG_GET: return report();
-        case tw::MSG_GETDEFAULT:
-            layout->frame = {ToFix32(0), ToFix32(0), ToFix32(bedWidth * k), ToFix32(bedHeight * k)};
-            layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
-            return tw::TWRC_SUCCESS;
+        case tw::MSG_GETDEFAULT: return ReportFrame(layout, {0, 0, bedWidth, bedHeight});
         case tw::MSG_RESET:
             if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
             if (const uint16_t rc = place(0, 0, bedWidth, bedHeight); rc != tw::TWRC_SUCCESS) return rc;
             return report();
         case tw::MSG_SET: {
             if (state_ != 4) return Fail(tw::TWCC_SEQERROR);
-            const double l = FromFix32(layout->frame.left) / k, t = FromFix32(layout->frame.top) / k;
-            const double r = FromFix32(layout->frame.right) / k, b = FromFix32(layout->frame.bottom) / k;
-            const bool fits = l >= -kFrameSlack && t >= -kFrameSlack && r > l && b > t &&
-                              r <= bedWidth + kFrameSlack && b <= bedHeight + kFrameSlack;
-            if (!fits) return Fail(tw::TWCC_BADVALUE);
-            return place(std::max(0.0, l), std::max(0.0, t), std::min(r, bedWidth), std::min(b, bedHeight));
+            const auto placed = OnBed(FrameInInches(layout->frame), bedWidth, bedHeight);
+            if (!placed) return Fail(tw::TWCC_BADVALUE);
+            return place(placed->left, placed->top, placed->right, placed->bottom);
         }
         default: return Fail(tw::TWCC_BADPROTOCOL);
     }

@@ -54,6 +54,30 @@ uint16_t ProtocolSource::Handle(uint32_t group, uint16_t dataType, uint16_t mess
     return Fail(tw::TWCC_BADPROTOCOL);
 }
 
+// --- layout ------------------------------------------------------------------------------
+
+ProtocolSource::InchFrame ProtocolSource::FrameInInches(const TwFrame& frame) const {
+    const double k = UnitsPerInch();
+    return {FromFix32(frame.left) / k, FromFix32(frame.top) / k, FromFix32(frame.right) / k,
+            FromFix32(frame.bottom) / k};
+}
+
+uint16_t ProtocolSource::ReportFrame(TwImageLayout* layout, const InchFrame& f) const {
+    const double k = UnitsPerInch();
+    layout->frame = {ToFix32(f.left * k), ToFix32(f.top * k), ToFix32(f.right * k), ToFix32(f.bottom * k)};
+    layout->documentNumber = layout->pageNumber = layout->frameNumber = 1;
+    return tw::TWRC_SUCCESS;
+}
+
+std::optional<ProtocolSource::InchFrame> ProtocolSource::OnBed(const InchFrame& f, double bedWidth,
+                                                               double bedHeight) {
+    const bool fits = f.left >= -kFrameSlack && f.top >= -kFrameSlack && f.right > f.left && f.bottom > f.top &&
+                      f.right <= bedWidth + kFrameSlack && f.bottom <= bedHeight + kFrameSlack;
+    if (!fits) return std::nullopt;
+    return InchFrame{std::max(0.0, f.left), std::max(0.0, f.top), std::min(f.right, bedWidth),
+                     std::min(f.bottom, bedHeight)};
+}
+
 // --- capabilities ----------------------------------------------------------------------
 
 uint16_t ProtocolSource::Capability(uint16_t message, TwCapability* cap) {

@@ -28,8 +28,21 @@ public:
     uint16_t Close() { return state_ == 4 ? tw::TWRC_SUCCESS : Fail(tw::TWCC_SEQERROR); }
 
 protected:
+    // A frame on the bed, in inches from its top-left corner.
+    struct InchFrame {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    static constexpr double kFrameSlack = 0.0002;  // inches: fixed-point rounding
+
     uint16_t Fail(uint16_t condition);
     double UnitsPerInch() const { return ProtocolUnitsPerInch(units_); }
+    // A layout's frame, in the current units, as inches; and the answer
+    // reporting one, in the current units.
+    InchFrame FrameInInches(const TwFrame& frame) const;
+    uint16_t ReportFrame(TwImageLayout* layout, const InchFrame& frame) const;
+    // The part of `frame` on a bed of that size; nothing when the frame is
+    // empty or reaches past the bed by more than rounding.
+    static std::optional<InchFrame> OnBed(const InchFrame& frame, double bedWidth, double bedHeight);
 
     // The capability as the source offers it now; nothing when it does not.
     // `query`: asked for by a query rather than to check a value to set.
