@@ -247,7 +247,7 @@ private:
             int tr = static_cast<int>((fr >> kPoint) - (fr >> 63));
             int tg = static_cast<int>((fg >> kPoint) - (fg >> 63));
             int tb = static_cast<int>((fb >> kPoint) - (fb >> 63));
-            if (__builtin_expect(NearStep(fr) | NearStep(fg) | NearStep(fb), 0)) {
+            if (__builtin_expect(int{NearStep(fr)} | int{NearStep(fg)} | int{NearStep(fb)}, 0)) {
                 tr = Settle(fr, p[2], qr + head);
                 tg = Settle(fg, p[1], qg + head);
                 tb = Settle(fb, p[0], qb + head);

@@ -52,7 +52,7 @@ uint64_t MaxNodes(int depth) {
 class LeafHistogram {
 public:
     explicit LeafHistogram(int depth)
-        : depth_(depth), lowBits_(8 - depth), lowMask_((1u << lowBits_) - 1),
+        : lowBits_(8 - depth), lowMask_((1u << lowBits_) - 1),
           counts_((size_t{3} << lowBits_) << (3 * depth)) {}
 
     void Add(uint32_t key, uint32_t r, uint32_t g, uint32_t b) {
@@ -64,7 +64,6 @@ public:
     std::vector<uint32_t>& Counts() { return counts_; }
 
 private:
-    int depth_;
     int lowBits_;
     uint32_t lowMask_;
     std::vector<uint32_t> counts_;
