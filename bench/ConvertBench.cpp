@@ -17,51 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "PhotoPage.h"
 #include "image/CImage.h"
 
 namespace vlx {
 namespace {
 
-int32_t A4Width(int dpi) { return static_cast<int32_t>(8.2677 * dpi + 0.5); }
-int32_t A4Height(int dpi) { return static_cast<int32_t>(11.6929 * dpi + 0.5); }
-
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint32_t Next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<uint32_t>(state_ >> 16);
-    }
-    double Unit() { return (Next() & 0xFFFFFF) / double(0x1000000); }
-
-private:
-    uint64_t state_;
-};
-
-// A smooth random field in 0..1: random values on a coarse grid, eased.
-class Wash {
-public:
-    Wash(int cells, Random& random) : cells_(cells), grid_((cells + 2) * (cells + 2)) {
-        for (double& v : grid_) v = random.Unit();
-    }
-    double At(double u, double v) const {
-        const double x = u * cells_, y = v * cells_;
-        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-        double fx = x - ix, fy = y - iy;
-        fx = fx * fx * (3 - 2 * fx);
-        fy = fy * fy * (3 - 2 * fy);
-        auto g = [&](int a, int b) { return grid_[b * (cells_ + 2) + a]; };
-        const double top = g(ix, iy) + (g(ix + 1, iy) - g(ix, iy)) * fx;
-        const double bottom = g(ix, iy + 1) + (g(ix + 1, iy + 1) - g(ix, iy + 1)) * fx;
-        return top + (bottom - top) * fy;
-    }
-
-private:
-    int cells_;
-    std::vector<double> grid_;
-};
+using bench::A4Height;
+using bench::A4Width;
+using bench::Random;
+using bench::Clouds;
 
 // Smooth colour washes with soft shading, grainy areas, and a few
 // sharp-edged objects: many colours, as in a scanned photograph.
@@ -71,7 +36,7 @@ CImage MakePage(int dpi) {
     CImage page;
     page.AttachDib(CreateDib(width, height, 24, 0, ppm, ppm), Colour24);
     Random random(977);
-    const Wash red(7, random), green(6, random), blue(8, random), grain(10, random), light(3, random);
+    const Clouds red(7, random), green(6, random), blue(8, random), grain(10, random), light(3, random);
     struct Disc { double x, y, radius; double r, g, b; };
     std::vector<Disc> discs;
     for (int i = 0; i < 12; ++i)
@@ -115,25 +80,6 @@ const CImage& Page(int dpi) {
     auto& page = pages[dpi];
     if (!page) page = std::make_unique<CImage>(MakePage(dpi));
     return *page;
-}
-
-bool WritePpm(const CImage& image, const char* path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "wb"), std::fclose);
-    if (!file) return false;
-    const int32_t width = image.GetWidth(), height = image.GetHeight();
-    std::fprintf(file.get(), "P6\n%d %d\n255\n", width, height);
-    std::vector<uint8_t> line(3 * static_cast<size_t>(width));
-    const size_t stride = image.GetLayout()->stride;
-    for (int32_t y = height - 1; y >= 0; --y) {
-        const uint8_t* p = image.GetBits() + stride * static_cast<size_t>(y);
-        for (int32_t x = 0; x < width; ++x) {
-            line[3 * x] = p[3 * x + 2];
-            line[3 * x + 1] = p[3 * x + 1];
-            line[3 * x + 2] = p[3 * x];
-        }
-        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return false;
-    }
-    return std::fflush(file.get()) == 0;
 }
 
 struct Conversion {
@@ -210,7 +156,7 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--dpi=", 6) == 0) dpi = std::atoi(argv[i] + 6);
         else rest.push_back(argv[i]);
     }
-    if (picture) return vlx::WritePpm(vlx::Page(dpi), picture) ? 0 : 1;
+    if (picture) return vlx::bench::WritePpm(vlx::Page(dpi), picture) ? 0 : 1;
     if (memory) return vlx::MeasureMemory(memory, dpi);
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
