@@ -11,15 +11,15 @@ without the conversion (reading the memory-mapped page and discarding it).
 Pillow is timed in this process. Exits with status 1 when a required target
 is missed.
 """
-import argparse
 import json
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+import page_comparison
 
 # Our conversion -> ImageMagick's closest arguments.
 IMAGEMAGICK = {
@@ -106,26 +106,15 @@ def run_memory(bench, names, dpi):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default=os.path.join(here, "..", "build"))
-    parser.add_argument("--dpi", type=int, nargs="+", default=[300, 600])
-    parser.add_argument("--repeat", type=int, default=3)
+    parser = page_comparison.arguments(__doc__)
     parser.add_argument("--only", nargs="+", choices=sorted(IMAGEMAGICK), help="these conversions only")
     args = parser.parse_args()
-    bench = os.path.join(args.build_dir, "bin", "convert_bench")
-    if not os.access(bench, os.X_OK):
-        sys.exit("%s not found: build the target convert_bench first" % bench)
-    if not shutil.which("convert"):
-        sys.exit("ImageMagick's convert is not installed")
+    bench = page_comparison.benchmark_program(args.build_dir, "convert_bench")
 
     misses = 0
     with tempfile.TemporaryDirectory(prefix="vlx-convert-") as tmp:
         for dpi in args.dpi:
-            ppm = os.path.join(tmp, "page%d.ppm" % dpi)
-            mpc = os.path.join(tmp, "page%d.mpc" % dpi)
-            subprocess.run([bench, "--write-picture=" + ppm, "--dpi=%d" % dpi], check=True)
-            subprocess.run(["convert", ppm, mpc], check=True)
+            ppm, mpc = page_comparison.write_page(bench, tmp, dpi)
             ours = run_ours(bench, dpi, args.repeat)
             names = [n for n in IMAGEMAGICK if n in ours and (not args.only or n in args.only)]
             single = run_imagemagick(mpc, names, args.repeat, 1)

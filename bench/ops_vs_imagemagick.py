@@ -19,16 +19,16 @@ shared with other work the CPU ratio is the steadier one, and it is the
 stricter: it gives us no credit for the second core. An operation meets the
 target when either ratio reaches 3.
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+import page_comparison
 
 KERNELS = {
     "convolve_sharpen": "3,0,3, -1,0,-1, 0,7,0, -1,0,-1",
@@ -186,27 +186,16 @@ def pillow_aim(name):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default=os.path.join(here, "..", "build"))
-    parser.add_argument("--dpi", type=int, nargs="+", default=[300, 600])
-    parser.add_argument("--repeat", type=int, default=3)
+    parser = page_comparison.arguments(__doc__)
     parser.add_argument("--only", default="", help="time only the operations matching this expression")
     args = parser.parse_args()
-    bench = os.path.join(args.build_dir, "bin", "ops_bench")
-    if not os.access(bench, os.X_OK):
-        sys.exit("%s not found: build the target ops_bench first" % bench)
-    if not shutil.which("convert"):
-        sys.exit("ImageMagick's convert is not installed")
+    bench = page_comparison.benchmark_program(args.build_dir, "ops_bench")
     from PIL import Image
 
     misses = 0
     with tempfile.TemporaryDirectory(prefix="vlx-ops-") as tmp:
         for dpi in args.dpi:
-            ppm = os.path.join(tmp, "page%d.ppm" % dpi)
-            mpc = os.path.join(tmp, "page%d.mpc" % dpi)
-            subprocess.run([bench, "--write-picture=" + ppm, "--dpi=%d" % dpi], check=True)
-            subprocess.run(["convert", ppm, mpc], check=True)
+            ppm, mpc = page_comparison.write_page(bench, tmp, dpi)
             page = Image.open(ppm)
             page.load()
             names = [n for n in list_ours(bench, dpi) if re.search(args.only, n)]
