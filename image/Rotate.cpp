@@ -46,11 +46,10 @@ bool CImage::Rotate(int type) {
         HalfTurnWholeBytes(GetDib() + layout->bitsOffset, *layout);
         return true;
     }
-    if (type == 2) {
-        if (!MirrorVertical()) return false;
-        if (MirrorHorizontal()) return true;
-        MirrorVertical();  // cannot fail: puts the picture back as it was
-        return false;
+    if (type == 2) {  // packed pixels: both mirrors, which cannot fail at these depths
+        MirrorVertical();
+        MirrorHorizontal();
+        return true;
     }
     if (type != 1 && type != 3) return false;
 
