@@ -7,6 +7,7 @@
 #include <random>
 
 #include "TestPictures.h"
+#include "imagefiles/Codecs.h"
 #include "imagefiles/GifLzw.h"
 #include "imagefiles/GifLzwDecoder.h"
 
@@ -200,6 +201,36 @@ TEST(GifLzwDecoder, DamagedDataStopsWhereItBreaks) {
         ASSERT_LE(produced, pixels.size());
         for (size_t i = 0; i < produced; ++i) ASSERT_EQ(out.At(i), pixels[i]) << "cut " << cut << " pixel " << i;
         ASSERT_TRUE(out.GuardsIntact()) << "cut " << cut;
+    }
+}
+
+TEST(GifReader, EightBitPictureKeepsItsPaddingAndUnusedColoursZero) {
+    // 5 x 3 with a 32-entry table: 8 bits, rows padded to 8 bytes, colour
+    // table entries 32 to 255 unused.
+    const int w = 5, h = 3;
+    Bytes pixels(w * h);
+    for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 32);
+    Bytes b{'G', 'I', 'F', '8', '7', 'a', w, 0, h, 0, 0xF4, 0, 0};
+    for (int i = 0; i < 32; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, w, 0, h, 0, 0, 5});
+    const Bytes data = Encode(5, pixels);
+    b.insert(b.end(), data.begin(), data.end());
+    b.push_back(0x3B);
+    for (int round = 0; round < 3; ++round) {
+        // A freed block of the picture's size, likely handed out again.
+        { std::vector<uint8_t> litter(kInfoHeaderSize + 256 * 4 + 8 * h, 0xEE); }
+        CImage image;
+        ASSERT_TRUE(ReadGif(b, image));
+        const DibLayout layout = *image.GetLayout();
+        ASSERT_EQ(layout.bitCount, 8);
+        ASSERT_EQ(layout.stride, 8u);
+        const uint8_t* dib = image.GetDib();
+        for (uint32_t i = 32 * 4; i < 256 * 4; ++i) ASSERT_EQ(dib[kInfoHeaderSize + i], 0) << "colour table byte " << i;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = dib + layout.bitsOffset + layout.stride * (h - 1 - y);
+            for (int x = 0; x < w; ++x) EXPECT_EQ(row[x], pixels[y * w + x]);
+            for (int x = w; x < 8; ++x) EXPECT_EQ(row[x], 0) << "padding of row " << y;
+        }
     }
 }
 
