@@ -62,26 +62,23 @@ MemoryBlock GatherSubBlocks(std::span<const uint8_t> data, size_t& pos, size_t& 
     return block;
 }
 
-uint64_t LoadLe64(const uint8_t* p) {
+[[gnu::always_inline]] inline uint64_t LoadLe64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
-// Sixteen bytes held in a vector register.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+// Thirty-two bytes held in vector registers (two on processors without
+// 32-byte ones).
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 
-void CopyChunk(uint8_t* dst, const uint8_t* src) {
-    Bytes16 a, b, c, d;
-    std::memcpy(&a, src, 16);
-    std::memcpy(&b, src + 16, 16);
-    std::memcpy(&c, src + 32, 16);
-    std::memcpy(&d, src + 48, 16);
-    std::memcpy(dst, &a, 16);
-    std::memcpy(dst + 16, &b, 16);
-    std::memcpy(dst + 32, &c, 16);
-    std::memcpy(dst + 48, &d, 16);
+[[gnu::always_inline]] inline void CopyChunk(uint8_t* dst, const uint8_t* src) {
+    Bytes32 a, b;
+    std::memcpy(&a, src, 32);
+    std::memcpy(&b, src + 32, 32);
+    std::memcpy(dst, &a, 32);
+    std::memcpy(dst + 32, &b, 32);
 }
 
 // Where the next pixel goes: row and column of the output.
@@ -112,10 +109,10 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     }
 }
 
-}  // namespace
-
-size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
-                 int32_t width) {
+// The decoder, compiled once for every processor and once for those with
+// 32-byte registers.
+[[gnu::always_inline]] inline size_t Decode(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                                            std::span<uint8_t* const> rows, int32_t width) {
     if (minCodeSize < 1 || minCodeSize > 11 || width < 1 || width > 65535 || rows.empty()) return 0;
     // Strings are found by their offset from the lowest row.
     uint8_t* const base = *std::min_element(rows.begin(), rows.end());
@@ -242,6 +239,38 @@ size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, st
         room = w - after.x;
     }
     return size_t{row} * w + (w - room);
+}
+
+size_t DecodePortable(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
+                      int32_t width) {
+    return Decode(data, pos, minCodeSize, rows, width);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2,bmi,bmi2")]] size_t DecodeWide(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                                                  std::span<uint8_t* const> rows, int32_t width) {
+    return Decode(data, pos, minCodeSize, rows, width);
+}
+
+bool HasWideRegisters() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
+                 int32_t width) {
+#if defined(__x86_64__)
+    if (HasWideRegisters()) return DecodeWide(data, pos, minCodeSize, rows, width);
+#endif
+    return DecodePortable(data, pos, minCodeSize, rows, width);
+}
+
+size_t LzwDecodePortable(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                         std::span<uint8_t* const> rows, int32_t width) {
+    return DecodePortable(data, pos, minCodeSize, rows, width);
 }
 
 }  // namespace vlx

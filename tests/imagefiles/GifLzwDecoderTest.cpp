@@ -93,14 +93,17 @@ TEST(GifLzwDecoder, DecodesEveryWidthAroundItsChunksInAnyRowOrder) {
             const Bytes pixels = Pixels(kind, size_t(s.w) * s.h, 1 << std::min(s.minCodeSize, 8));
             const Bytes data = Encode(s.minCodeSize, pixels);
             for (bool interlaced : {false, true}) {
-                GuardedRows out(s.w, interlaced ? Interlaced(s.h) : BottomUp(s.h));
-                size_t pos = 0;
-                ASSERT_EQ(LzwDecode(data, pos, s.minCodeSize, out.rows, s.w), pixels.size())
-                    << s.w << "x" << s.h << " kind " << kind;
-                EXPECT_EQ(pos, data.size());
-                for (size_t i = 0; i < pixels.size(); ++i)
-                    ASSERT_EQ(out.At(i), pixels[i]) << s.w << "x" << s.h << " kind " << kind << " pixel " << i;
-                EXPECT_TRUE(out.GuardsIntact()) << s.w << "x" << s.h << " kind " << kind;
+                // The path this processor takes, and the one every processor can.
+                for (auto decode : {LzwDecode, LzwDecodePortable}) {
+                    GuardedRows out(s.w, interlaced ? Interlaced(s.h) : BottomUp(s.h));
+                    size_t pos = 0;
+                    ASSERT_EQ(decode(data, pos, s.minCodeSize, out.rows, s.w), pixels.size())
+                        << s.w << "x" << s.h << " kind " << kind;
+                    EXPECT_EQ(pos, data.size());
+                    for (size_t i = 0; i < pixels.size(); ++i)
+                        ASSERT_EQ(out.At(i), pixels[i]) << s.w << "x" << s.h << " kind " << kind << " pixel " << i;
+                    EXPECT_TRUE(out.GuardsIntact()) << s.w << "x" << s.h << " kind " << kind;
+                }
             }
         }
     }
@@ -193,14 +196,16 @@ TEST(GifLzwDecoder, DamagedDataStopsWhereItBreaks) {
     const Bytes pixels = Pixels(2, 40 * 30, 4);
     const Bytes data = Encode(2, pixels);
     for (size_t cut = 0; cut < data.size(); cut += 3) {
-        Bytes part(data.begin(), data.begin() + cut);
-        GuardedRows out(40, Interlaced(30));
-        size_t pos = 0;
-        const size_t produced = LzwDecode(part, pos, 2, out.rows, 40);
-        EXPECT_LE(pos, part.size());
-        ASSERT_LE(produced, pixels.size());
-        for (size_t i = 0; i < produced; ++i) ASSERT_EQ(out.At(i), pixels[i]) << "cut " << cut << " pixel " << i;
-        ASSERT_TRUE(out.GuardsIntact()) << "cut " << cut;
+        const Bytes part(data.begin(), data.begin() + cut);
+        for (auto decode : {LzwDecode, LzwDecodePortable}) {
+            GuardedRows out(40, Interlaced(30));
+            size_t pos = 0;
+            const size_t produced = decode(part, pos, 2, out.rows, 40);
+            EXPECT_LE(pos, part.size());
+            ASSERT_LE(produced, pixels.size());
+            for (size_t i = 0; i < produced; ++i) ASSERT_EQ(out.At(i), pixels[i]) << "cut " << cut << " pixel " << i;
+            ASSERT_TRUE(out.GuardsIntact()) << "cut " << cut;
+        }
     }
 }
 
