@@ -81,6 +81,18 @@ typedef uint8_t Bytes32 __attribute__((vector_size(32)));
     std::memcpy(dst + 32, &b, 32);
 }
 
+// The width of the codes being read and what follows from it.
+struct CodeWidth {
+    uint32_t bits;
+    uint32_t limit;     // the table size that widens the codes
+    uint64_t mask;
+    int64_t lastStart;  // a code starting past this bit would end past the data
+
+    static CodeWidth Of(uint32_t bits, int64_t bitEnd) {
+        return CodeWidth{bits, bits < 12 ? 1u << bits : kMaxCodes, (uint64_t{1} << bits) - 1, bitEnd - bits};
+    }
+};
+
 // Where the next pixel goes: row and column of the output.
 struct Cursor {
     uint32_t row;
@@ -118,34 +130,24 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     uint8_t* const base = *std::min_element(rows.begin(), rows.end());
     if (static_cast<size_t>(*std::max_element(rows.begin(), rows.end()) - base) > 0xFFFFFFFFu - 2 * 65536u) return 0;
     size_t bytes = 0;
-    const MemoryBlock codes = GatherSubBlocks(data, pos, bytes);
+    const MemoryBlock gathered = GatherSubBlocks(data, pos, bytes);
     // The entries, one slot past the last code where a full table puts the
     // string it no longer keeps, and the rows the strings start in.
     MemoryBlock tableBlock = MemoryBlock::Allocate((sizeof(uint64_t) + sizeof(uint32_t)) * (kMaxCodes + 1));
-    if (!codes || !tableBlock) return 0;
+    if (!gathered || !tableBlock) return 0;
     uint64_t* const table = reinterpret_cast<uint64_t*>(tableBlock.data());
     uint32_t* const rowOf = reinterpret_cast<uint32_t*>(table + kMaxCodes + 1);
-    const uint8_t* const in = codes.data();
+    const uint8_t* const in = gathered.data();
     const int64_t bitEnd = static_cast<int64_t>(bytes) * 8;
 
     const uint32_t clear = 1u << minCodeSize;
     const uint32_t end = clear + 1;
     for (uint32_t c = 0; c <= end; ++c) table[c] = MakeEntry(0, 1 | kExact | kUnwritten);
 
-    uint32_t codeWidth = 0, widthLimit = 0;
-    uint64_t mask = 0;
-    int64_t lastStart = 0;  // a code starting past this bit would end past the data
     // The code the next string gets. After a clear code it stands one
     // lower: the code that follows defines nothing.
-    uint32_t next = 0;
-    auto reset = [&] {
-        codeWidth = minCodeSize + 1;
-        mask = (uint64_t{1} << codeWidth) - 1;
-        widthLimit = 1u << codeWidth;
-        lastStart = bitEnd - codeWidth;
-        next = clear + 1;
-    };
-    reset();
+    uint32_t next = clear + 1;
+    CodeWidth codes = CodeWidth::Of(minCodeSize + 1, bitEnd);
 
     // The cursor lives in locals: stores through byte pointers would make
     // the compiler reload it from memory after every pixel otherwise.
@@ -162,20 +164,16 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     // defined (the last string and its first pixel) then reads all of its
     // pixels from where the last string was written.
     for (;;) {
-        if (static_cast<int64_t>(bitPos) > lastStart) [[unlikely]]
+        if (static_cast<int64_t>(bitPos) > codes.lastStart) [[unlikely]]
             break;
-        const uint32_t code = static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7) & mask);
-        bitPos += codeWidth;
+        const uint32_t code = static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7) & codes.mask);
+        bitPos += codes.bits;
         // The string defined by the last code joins the table.
-        if (++next >= widthLimit) [[unlikely]] {
-            if (codeWidth < 12) {
-                ++codeWidth;
-                mask = (uint64_t{1} << codeWidth) - 1;
-                widthLimit = codeWidth < 12 ? 1u << codeWidth : kMaxCodes;
-                lastStart = bitEnd - codeWidth;
-            } else {
+        if (++next >= codes.limit) [[unlikely]] {
+            if (codes.bits < 12)
+                codes = CodeWidth::Of(codes.bits + 1, bitEnd);
+            else
                 next = kMaxCodes;  // full: strings are no longer kept
-            }
         }
         if (code >= next) [[unlikely]]
             break;
@@ -195,7 +193,8 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
             continue;
         }
         if (code == clear) {
-            reset();
+            next = clear + 1;
+            codes = CodeWidth::Of(minCodeSize + 1, bitEnd);
             continue;
         }
         if (code == end) break;
