@@ -12,7 +12,7 @@ namespace vlx {
 namespace {
 
 constexpr uint32_t kMaxCodes = 4096;
-// Zero bytes after the gathered data, so that a code is one word load.
+// Zero bytes after the data read so far, so that a code is one word load.
 constexpr size_t kTailPadding = 8;
 
 // Strings are copied as whole chunks of this size: a copy reads and writes
@@ -33,34 +33,58 @@ constexpr uint32_t kUnwritten = 1u << 17;
 
 constexpr uint64_t MakeEntry(uint64_t offset, uint32_t length) { return offset | uint64_t{length} << 32; }
 
-// The data bytes of consecutive sub-blocks up to their terminator, in one
-// block followed by kTailPadding zeros; `pos` moves past the terminator.
-// Empty when it cannot be allocated.
-MemoryBlock GatherSubBlocks(std::span<const uint8_t> data, size_t& pos, size_t& bytes) {
-    size_t end = pos;
-    bytes = 0;
-    while (end < data.size()) {
-        const size_t length = data[end++];
-        if (length == 0) break;
-        const size_t n = std::min(length, data.size() - end);
-        bytes += n;
-        end += n;
-    }
-    MemoryBlock block = MemoryBlock::Allocate(bytes + kTailPadding);
-    if (block) {
-        uint8_t* out = block.data();
-        for (size_t p = pos; p < end;) {
-            const size_t length = data[p++];
-            if (length == 0) break;
-            const size_t n = std::min(length, end - p);
-            std::memcpy(out, data.data() + p, n);
-            out += n;
-            p += n;
+// The data bytes of the sub-blocks, a stretch at a time, in a buffer with
+// zeros after them so that a code is one word load.
+class SubBlockStream {
+public:
+    SubBlockStream(std::span<const uint8_t> data, size_t pos) : data_(data), pos_(pos) { Fill(0); }
+
+    const uint8_t* Bytes() const { return buffer_; }
+    int64_t BitEnd() const { return static_cast<int64_t>(staged_) * 8; }
+    bool Ended() const { return ended_; }
+
+    // Drops the bytes before `from` and appends those of the next
+    // sub-blocks.
+    void Fill(size_t from) {
+        std::memmove(buffer_, buffer_ + from, staged_ - from);
+        staged_ -= from;
+        while (!ended_ && staged_ < kStretch) {
+            if (pos_ >= data_.size() || data_[pos_] == 0) {
+                ended_ = true;
+                if (pos_ < data_.size()) ++pos_;
+                break;
+            }
+            const size_t length = data_[pos_++];
+            const size_t n = std::min(length, data_.size() - pos_);
+            std::memcpy(buffer_ + staged_, data_.data() + pos_, n);
+            staged_ += n;
+            pos_ += n;
         }
+        std::memset(buffer_ + staged_, 0, kTailPadding);
     }
-    pos = end;
-    return block;
-}
+
+    // Where the data continues after the block terminator (or the end of the
+    // data), whatever was read.
+    size_t Finish() {
+        while (!ended_) {
+            if (pos_ >= data_.size() || data_[pos_] == 0) {
+                ended_ = true;
+                if (pos_ < data_.size()) ++pos_;
+                break;
+            }
+            pos_ += 1 + std::min<size_t>(data_[pos_], data_.size() - pos_ - 1);
+        }
+        return pos_;
+    }
+
+private:
+    static constexpr size_t kStretch = 4096;
+    std::span<const uint8_t> data_;
+    size_t pos_;
+    size_t staged_ = 0;
+    bool ended_ = false;
+    uint8_t buffer_[kStretch + 255 + kTailPadding];
+};
 
 [[gnu::always_inline]] inline uint64_t LoadLe64(const uint8_t* p) {
     uint64_t v;
@@ -129,16 +153,18 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     // Strings are found by their offset from the lowest row.
     uint8_t* const base = *std::min_element(rows.begin(), rows.end());
     if (static_cast<size_t>(*std::max_element(rows.begin(), rows.end()) - base) > 0xFFFFFFFFu - 2 * 65536u) return 0;
-    size_t bytes = 0;
-    const MemoryBlock gathered = GatherSubBlocks(data, pos, bytes);
+    SubBlockStream stream(data, pos);
     // The entries, one slot past the last code where a full table puts the
     // string it no longer keeps, and the rows the strings start in.
     MemoryBlock tableBlock = MemoryBlock::Allocate((sizeof(uint64_t) + sizeof(uint32_t)) * (kMaxCodes + 1));
-    if (!gathered || !tableBlock) return 0;
+    if (!tableBlock) {
+        pos = stream.Finish();
+        return 0;
+    }
     uint64_t* const table = reinterpret_cast<uint64_t*>(tableBlock.data());
     uint32_t* const rowOf = reinterpret_cast<uint32_t*>(table + kMaxCodes + 1);
-    const uint8_t* const in = gathered.data();
-    const int64_t bitEnd = static_cast<int64_t>(bytes) * 8;
+    const uint8_t* const in = stream.Bytes();
+    int64_t bitEnd = stream.BitEnd();
 
     const uint32_t clear = 1u << minCodeSize;
     const uint32_t end = clear + 1;
@@ -164,8 +190,14 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     // defined (the last string and its first pixel) then reads all of its
     // pixels from where the last string was written.
     for (;;) {
-        if (static_cast<int64_t>(bitPos) > codes.lastStart) [[unlikely]]
-            break;
+        if (static_cast<int64_t>(bitPos) > codes.lastStart) [[unlikely]] {
+            if (stream.Ended()) break;
+            stream.Fill(bitPos >> 3);
+            bitPos &= 7;
+            bitEnd = stream.BitEnd();
+            codes = CodeWidth::Of(codes.bits, bitEnd);
+            continue;
+        }
         const uint32_t code = static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7) & codes.mask);
         bitPos += codes.bits;
         // The string defined by the last code joins the table.
@@ -176,7 +208,7 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
                 next = kMaxCodes;  // full: strings are no longer kept
         }
         if (code >= next) [[unlikely]]
-            break;
+            break;  // not in the table yet
         const uint64_t entry = table[code];
         const uint32_t length = static_cast<uint32_t>(entry >> 32);
         if (length + kChunk < room) [[likely]] {
@@ -231,12 +263,16 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
         }
         table[next] = MakeEntry(at, fits ? defined : defined | kExact);
         rowOf[next] = row;
-        if (after.row == rowCount) return total;
+        if (after.row == rowCount) {
+            pos = stream.Finish();
+            return total;
+        }
         rowStarts[after.row][after.x] = base[at];
         row = after.row;
         at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
         room = w - after.x;
     }
+    pos = stream.Finish();
     return size_t{row} * w + (w - room);
 }
 
