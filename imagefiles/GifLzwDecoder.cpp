@@ -12,8 +12,9 @@ namespace vlx {
 namespace {
 
 constexpr uint32_t kMaxCodes = 4096;
-// Zero bytes after the data read so far, so that a code is one word load.
-constexpr size_t kTailPadding = 8;
+// Zero bytes after the data read so far: codes are read four to a word load,
+// up to three past the last whole one.
+constexpr size_t kTailPadding = 16;
 
 // Strings are copied as whole chunks of this size: a copy reads and writes
 // up to kChunk - 1 bytes past the string's end. The bytes it leaves there
@@ -105,17 +106,25 @@ typedef uint8_t Bytes32 __attribute__((vector_size(32)));
     std::memcpy(dst + 32, &b, 32);
 }
 
-// The width of the codes being read and what follows from it.
-struct CodeWidth {
-    uint32_t bits;
-    uint32_t limit;     // the table size that widens the codes
-    uint64_t mask;
-    int64_t lastStart;  // a code starting past this bit would end past the data
+// Codes read ahead at a time.
+constexpr uint32_t kBatch = 64;
 
-    static CodeWidth Of(uint32_t bits, int64_t bitEnd) {
-        return CodeWidth{bits, bits < 12 ? 1u << bits : kMaxCodes, (uint64_t{1} << bits) - 1, bitEnd - bits};
+// `count` codes of `bits` bits from bit `bitPos` of `in` (rounded up to a
+// multiple of four), four to a word.
+[[gnu::always_inline]] inline void ReadCodes(const uint8_t* in, uint64_t bitPos, uint32_t bits, uint32_t count,
+                                             uint16_t* out) {
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    for (uint32_t i = 0; i < count; i += 4, bitPos += 4 * bits) {
+        uint64_t word = LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7);
+        out[i] = static_cast<uint16_t>(word & mask);
+        word >>= bits;
+        out[i + 1] = static_cast<uint16_t>(word & mask);
+        word >>= bits;
+        out[i + 2] = static_cast<uint16_t>(word & mask);
+        word >>= bits;
+        out[i + 3] = static_cast<uint16_t>(word & mask);
     }
-};
+}
 
 // Where the next pixel goes: row and column of the output.
 struct Cursor {
@@ -173,7 +182,7 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     // The code the next string gets. After a clear code it stands one
     // lower: the code that follows defines nothing.
     uint32_t next = clear + 1;
-    CodeWidth codes = CodeWidth::Of(minCodeSize + 1, bitEnd);
+    uint32_t bits = minCodeSize + 1;
 
     // The cursor lives in locals: stores through byte pointers would make
     // the compiler reload it from memory after every pixel otherwise.
@@ -185,93 +194,108 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     uint64_t at = static_cast<uint64_t>(rowStarts[0] - base);  // offset of the next pixel
     uint64_t room = w;                                         // pixels left in its row
     uint64_t bitPos = 0;
+    uint16_t batch[kBatch];
+    // Codes are read a batch at a time, all of one width: up to the next
+    // width change, the end of the data read so far or the batch's size. A
+    // clear code drops the rest of its batch.
+    //
     // The pixel after each string is set to the string's first pixel until
     // the next string overwrites it: a code that names the string being
     // defined (the last string and its first pixel) then reads all of its
     // pixels from where the last string was written.
     for (;;) {
-        if (static_cast<int64_t>(bitPos) > codes.lastStart) [[unlikely]] {
-            if (stream.Ended()) break;
+        const uint32_t limit = bits < 12 ? 1u << bits : kMaxCodes;
+        uint64_t available = bitPos + bits <= static_cast<uint64_t>(bitEnd) ? (bitEnd - bitPos) / bits : 0;
+        if (available < kBatch && !stream.Ended()) {
             stream.Fill(bitPos >> 3);
             bitPos &= 7;
             bitEnd = stream.BitEnd();
-            codes = CodeWidth::Of(codes.bits, bitEnd);
-            continue;
+            available = bitPos + bits <= static_cast<uint64_t>(bitEnd) ? (bitEnd - bitPos) / bits : 0;
         }
-        const uint32_t code = static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7) & codes.mask);
-        bitPos += codes.bits;
-        // The string defined by the last code joins the table.
-        if (++next >= codes.limit) [[unlikely]] {
-            if (codes.bits < 12)
-                codes = CodeWidth::Of(codes.bits + 1, bitEnd);
-            else
-                next = kMaxCodes;  // full: strings are no longer kept
-        }
-        if (code >= next) [[unlikely]]
-            break;  // not in the table yet
-        const uint64_t entry = table[code];
-        const uint32_t length = static_cast<uint32_t>(entry >> 32);
-        if (length + kChunk < room) [[likely]] {
-            // The string and the chunks' overrun stay in the row, with a
-            // pixel to spare for the string that the next code defines.
-            const uint8_t* const src = base + static_cast<uint32_t>(entry);
-            uint8_t* const dst = base + at;
-            CopyChunk(dst, src);
-            for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
-            dst[length] = src[0];
-            table[next] = MakeEntry(at, length + 1);
-            at += length;
-            room -= length;
-            continue;
-        }
-        if (code == clear) {
-            next = clear + 1;
-            codes = CodeWidth::Of(minCodeSize + 1, bitEnd);
-            continue;
-        }
-        if (code == end) break;
-
-        // A string near or across a row end, or a literal's first
-        // occurrence: copied exactly, a stretch at a time.
-        const uint32_t stringLength = length & (kExact - 1);
-        const Cursor start{row, w - static_cast<uint32_t>(room)};
-        Cursor after = start;
-        if (length & kUnwritten) {
-            base[at] = static_cast<uint8_t>(code);
-            after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
-        } else {
-            const uint8_t* const source = base + static_cast<uint32_t>(entry);
-            Source src{source, stringLength, 0};
-            if (length & kExact) {
-                // Defined here, with its row.
-                src.row = rowOf[code];
-                src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
+        // Each code makes the string of the code before it part of the
+        // table, while there is room.
+        const uint32_t grows = next < kMaxCodes;
+        const uint32_t count =
+            static_cast<uint32_t>(std::min<uint64_t>({available, grows ? limit - next : kBatch, kBatch}));
+        if (count == 0) break;
+        ReadCodes(in, bitPos, bits, count, batch);
+        const uint16_t* const batchEnd = batch + count;
+        const uint16_t* c = batch;
+        for (; c != batchEnd; ++c) {
+            const uint32_t code = *c;
+            next += grows;
+            if (code >= next) [[unlikely]]
+                goto stop;  // not in the table yet
+            const uint64_t entry = table[code];
+            const uint32_t length = static_cast<uint32_t>(entry >> 32);
+            if (length + kChunk < room) [[likely]] {
+                // The string and the chunks' overrun stay in the row, with a
+                // pixel to spare for the string that the next code defines.
+                const uint8_t* const src = base + static_cast<uint32_t>(entry);
+                uint8_t* const dst = base + at;
+                CopyChunk(dst, src);
+                for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
+                dst[length] = src[0];
+                table[next] = MakeEntry(at, length + 1);
+                at += length;
+                room -= length;
+                continue;
             }
-            const size_t produced = size_t{row} * w + start.x;
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, total - produced));
-            // The last pixel apart: it may be the one set after the last
-            // string, which the first pixel overwrites with its own value.
-            CopyStretch(rowStarts, w, src, after, n - 1);
-            CopyStretch(rowStarts, w, src, after, 1);
+            if (code == clear) break;
+            if (code == end) goto stop;
+
+            // A string near or across a row end, or a literal's first
+            // occurrence: copied exactly, a stretch at a time.
+            const uint32_t stringLength = length & (kExact - 1);
+            const Cursor start{row, w - static_cast<uint32_t>(room)};
+            Cursor after = start;
+            if (length & kUnwritten) {
+                base[at] = static_cast<uint8_t>(code);
+                after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
+            } else {
+                const uint8_t* const source = base + static_cast<uint32_t>(entry);
+                Source src{source, stringLength, 0};
+                if (length & kExact) {
+                    // Defined here, with its row.
+                    src.row = rowOf[code];
+                    src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
+                }
+                const size_t produced = size_t{row} * w + start.x;
+                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, total - produced));
+                // The last pixel apart: it may be the one set after the last
+                // string, which the first pixel overwrites with its own value.
+                CopyStretch(rowStarts, w, src, after, n - 1);
+                CopyStretch(rowStarts, w, src, after, 1);
+            }
+            const uint32_t defined = stringLength + 1;
+            const bool fits = start.x + defined + kChunk <= w;
+            if (code < clear && (fits || (length & kUnwritten))) {
+                // Later occurrences of the literal copy this one.
+                table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
+                rowOf[code] = row;
+            }
+            table[next] = MakeEntry(at, fits ? defined : defined | kExact);
+            rowOf[next] = row;
+            if (after.row == rowCount) {
+                pos = stream.Finish();
+                return total;
+            }
+            rowStarts[after.row][after.x] = base[at];
+            row = after.row;
+            at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
+            room = w - after.x;
         }
-        const uint32_t defined = stringLength + 1;
-        const bool fits = start.x + defined + kChunk <= w;
-        if (code < clear && (fits || (length & kUnwritten))) {
-            // Later occurrences of the literal copy this one.
-            table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
-            rowOf[code] = row;
+        if (c != batchEnd) {
+            // A clear code: the table empties, the width starts over.
+            bitPos += (c - batch + 1) * bits;
+            next = clear + 1;
+            bits = minCodeSize + 1;
+            continue;
         }
-        table[next] = MakeEntry(at, fits ? defined : defined | kExact);
-        rowOf[next] = row;
-        if (after.row == rowCount) {
-            pos = stream.Finish();
-            return total;
-        }
-        rowStarts[after.row][after.x] = base[at];
-        row = after.row;
-        at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
-        room = w - after.x;
+        bitPos += count * bits;
+        if (next == limit && bits < 12) ++bits;
     }
+stop:
     pos = stream.Finish();
     return size_t{row} * w + (w - room);
 }

@@ -165,6 +165,35 @@ TEST(GifLzwDecoder, FullTableWithoutClearKeepsItsStrings) {
     EXPECT_TRUE(out.GuardsIntact());
 }
 
+TEST(GifLzwDecoder, SubBlocksOfAnySizeReadAsOneStream) {
+    // A stream of several kilobytes split again into sub-blocks of 1 to 255
+    // bytes, followed by other blocks that the position must end before.
+    const int w = 300, h = 47;
+    const Bytes pixels = Pixels(1, size_t(w) * h, 256);
+    const Bytes encoded = Encode(8, pixels);
+    Bytes joined;
+    for (size_t p = 0; encoded[p] != 0; p += 1 + encoded[p])
+        joined.insert(joined.end(), encoded.begin() + p + 1, encoded.begin() + p + 1 + encoded[p]);
+    ASSERT_GT(joined.size(), 8000u);
+    Bytes data{0x21, 0xFE};  // what comes before the image data
+    const size_t start = data.size();
+    for (size_t p = 0, k = 0; p < joined.size(); ++k) {
+        static constexpr size_t kSizes[] = {1, 255, 2, 17, 254, 3, 128};
+        const size_t n = std::min(kSizes[k % 7], joined.size() - p);
+        data.push_back(static_cast<uint8_t>(n));
+        data.insert(data.end(), joined.begin() + p, joined.begin() + p + n);
+        p += n;
+    }
+    data.push_back(0);
+    const size_t after = data.size();
+    data.insert(data.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x3B});
+    GuardedRows out(w, BottomUp(h));
+    size_t pos = start;
+    ASSERT_EQ(LzwDecode(data, pos, 8, out.rows, w), pixels.size());
+    EXPECT_EQ(pos, after);
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out.At(i), pixels[i]) << i;
+}
+
 TEST(GifLzwDecoder, DamagedDataStopsWhereItBreaks) {
     // 3 x 4 at minimum code size 2 (clear 4, end 5, widths from 3 bits).
     const int w = 3, h = 4;
