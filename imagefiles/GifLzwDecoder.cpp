@@ -57,7 +57,7 @@ public:
             }
             const size_t length = data_[pos_++];
             const size_t n = std::min(length, data_.size() - pos_);
-            std::memcpy(buffer_ + staged_, data_.data() + pos_, n);
+            CopyBytes(buffer_ + staged_, data_.data() + pos_, n);
             staged_ += n;
             pos_ += n;
         }
@@ -234,7 +234,6 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
                 const uint8_t* const src = base + static_cast<uint32_t>(entry);
                 uint8_t* const dst = base + at;
                 CopyChunk(dst, src);
-                for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
                 dst[length] = src[0];
                 table[next] = MakeEntry(at, length + 1);
                 at += length;
