@@ -234,6 +234,7 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
                 const uint8_t* const src = base + static_cast<uint32_t>(entry);
                 uint8_t* const dst = base + at;
                 CopyChunk(dst, src);
+                for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
                 dst[length] = src[0];
                 table[next] = MakeEntry(at, length + 1);
                 at += length;
