@@ -29,8 +29,10 @@ constexpr uint32_t kChunk = 64;
 // and the strings that would be written too close to a row end, to the
 // exact path.
 constexpr uint32_t kExact = 1u << 16;
-// With kExact: a literal whose byte has not been written yet.
-constexpr uint32_t kUnwritten = 1u << 17;
+// With kExact: a string that runs across a row end, and a literal whose
+// byte has not been written yet (or a code with no string).
+constexpr uint32_t kCrosses = 1u << 17;
+constexpr uint32_t kUnwritten = 1u << 18;
 
 constexpr uint64_t MakeEntry(uint64_t offset, uint32_t length) { return offset | uint64_t{length} << 32; }
 
@@ -140,12 +142,29 @@ struct Source {
     uint32_t row;
 };
 
+// Exactly [dst, dst + n) from [src, src + n), which do not overlap: in
+// 32-byte chunks, the last one overlapping the one before.
+[[gnu::always_inline]] inline void CopyExact(uint8_t* dst, const uint8_t* src, size_t n) {
+    if (n < 32) {
+        CopyBytes(dst, src, n);
+        return;
+    }
+    Bytes32 last;
+    std::memcpy(&last, src + n - 32, 32);
+    for (size_t i = 0; i + 32 < n; i += 32) {
+        Bytes32 chunk;
+        std::memcpy(&chunk, src + i, 32);
+        std::memcpy(dst + i, &chunk, 32);
+    }
+    std::memcpy(dst + n - 32, &last, 32);
+}
+
 // Copies `count` pixels from `src` to `dst`, each moving across row ends,
 // exactly: nothing is written past the last pixel.
-void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst, uint32_t count) {
+[[gnu::always_inline]] inline void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst, uint32_t count) {
     while (count > 0) {
         const uint32_t n = std::min({count, src.run, width - dst.x});
-        CopyBytes(rows[dst.row] + dst.x, src.at, n);
+        CopyExact(rows[dst.row] + dst.x, src.at, n);
         count -= n;
         src.at += n;
         src.run -= n;
@@ -241,12 +260,27 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
                 room -= length;
                 continue;
             }
+            const uint32_t stringLength = length & (kExact - 1);
+            if (!(length & (kCrosses | kUnwritten)) && stringLength < room) {
+                // Near a row end, in one row, like its first occurrence:
+                // copied exactly. The last pixel apart, as it may be the one
+                // set after the last string.
+                const uint8_t* const src = base + static_cast<uint32_t>(entry);
+                uint8_t* const dst = base + at;
+                CopyExact(dst, src, stringLength - 1);
+                dst[stringLength - 1] = src[stringLength - 1];
+                dst[stringLength] = src[0];
+                const uint32_t x = w - static_cast<uint32_t>(room);
+                table[next] = MakeEntry(at, stringLength + 1 + (x + stringLength + 1 + kChunk > w ? kExact : 0));
+                at += stringLength;
+                room -= stringLength;
+                continue;
+            }
             if (code == clear) break;
             if (code == end) goto stop;
 
-            // A string near or across a row end, or a literal's first
+            // A string across a row end, to or from, or a literal's first
             // occurrence: copied exactly, a stretch at a time.
-            const uint32_t stringLength = length & (kExact - 1);
             const Cursor start{row, w - static_cast<uint32_t>(room)};
             Cursor after = start;
             if (length & kUnwritten) {
@@ -255,7 +289,7 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
             } else {
                 const uint8_t* const source = base + static_cast<uint32_t>(entry);
                 Source src{source, stringLength, 0};
-                if (length & kExact) {
+                if (length & kCrosses) {
                     // Defined here, with its row.
                     src.row = rowOf[code];
                     src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
@@ -274,7 +308,8 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
                 table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
                 rowOf[code] = row;
             }
-            table[next] = MakeEntry(at, fits ? defined : defined | kExact);
+            table[next] = MakeEntry(
+                at, fits ? defined : defined | kExact | (start.x + defined > w ? kCrosses : 0));
             rowOf[next] = row;
             if (after.row == rowCount) {
                 pos = stream.Finish();
