@@ -12,6 +12,7 @@
 #include "image/CImage.h"
 #include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
+#include "imagefiles/PcxRunWindows.h"
 #include "imagefiles/PictureAccess.h"
 
 namespace vlx {
@@ -20,61 +21,31 @@ namespace {
 
 constexpr size_t kHeaderSize = 128;
 
-// Room the decoder may scribble on past the bytes it is asked for: a run
-// (at most 63 bytes) is stored as 64, literals eight at a time.
-constexpr size_t kLineSlack = 64;
+// Room the decoder may scribble on past the bytes it is asked for.
+constexpr size_t kLineSlack = kPcxWindowSlack;
 
 // Run-length decoding over the whole data stream; a run may go on into the
 // next row.
 class PcxDecoder {
 public:
-    PcxDecoder(std::span<const uint8_t> data, size_t pos) : d_(data), pos_(pos) {}
+    PcxDecoder(std::span<const uint8_t> data, size_t pos) : st_{data.data(), data.size(), pos} {}
 
     // Decodes `count` bytes into `out`, which has kLineSlack bytes of room
     // after them.
     bool Fill(uint8_t* out, size_t count) {
         size_t done = 0;
-        if (pending_ > 0) {
-            done = std::min(pending_, count);
-            FillBytes(out, value_, done);
-            pending_ -= done;
+        if (st_.pending > 0) {
+            done = std::min(st_.pending, count);
+            FillBytes(out, st_.value, done);
+            st_.pending -= done;
         }
-        const uint8_t* s = d_.data();
-        const size_t size = d_.size();
-        size_t pos = pos_;
+#if defined(__x86_64__)
+        if (done < count && PcxDecodeWindows(st_, out, done, count)) return true;
+#endif
+        const uint8_t* s = st_.data;
+        const size_t size = st_.size;
+        size_t pos = st_.pos;
         while (done < count) {
-            if constexpr (std::endian::native == std::endian::little) {
-                if (size - pos >= 8) {
-                    // One step takes either the literals (bytes below 192:
-                    // not both top bits set) among the next eight, or the run
-                    // they start with, without a branch between the two: a
-                    // run's value is stored over 64 bytes, then the first
-                    // eight are the literals when there are any.
-                    uint64_t word;
-                    std::memcpy(&word, s + pos, 8);
-                    const uint64_t markers = word & (word << 1) & 0x8080808080808080ull;
-                    const size_t literals = static_cast<size_t>(std::countr_zero(markers)) / 8;
-                    const bool run = literals == 0;
-                    const auto value = static_cast<uint8_t>(word >> 8);
-                    std::memset(out + done, value, kLineSlack);
-                    const uint64_t head = run ? 0x0101010101010101ull * value : word;
-                    std::memcpy(out + done, &head, 8);
-                    size_t length = run ? (word & 0xFF) - 0xC0 : literals;
-                    pos += run ? 2 : literals;
-                    if (length > count - done) {
-                        // A run going on into the next row, or literals of it.
-                        if (run) {
-                            pending_ = length - (count - done);
-                            value_ = value;
-                        } else {
-                            pos -= length - (count - done);
-                        }
-                        length = count - done;
-                    }
-                    done += length;
-                    continue;
-                }
-            }
             if (pos >= size) return false;
             const uint8_t b = s[pos++];
             if (b < 0xC0) {
@@ -85,21 +56,18 @@ public:
             const uint8_t v = s[pos++];
             const size_t length = b - 0xC0u;
             const size_t n = std::min(length, count - done);
-            std::memset(out + done, v, kLineSlack);
+            FillBytes(out + done, v, n);
             done += n;
-            pending_ = length - n;
-            value_ = v;
+            st_.pending = length - n;
+            st_.value = v;
         }
-        pos_ = pos;
+        st_.pos = pos;
         return true;
     }
-    size_t Position() const { return pos_; }
+    size_t Position() const { return st_.pos; }
 
 private:
-    std::span<const uint8_t> d_;
-    size_t pos_;
-    size_t pending_ = 0;
-    uint8_t value_ = 0;
+    PcxStream st_;
 };
 
 // Bit b of a plane byte (pixel 7 - b of its eight) moved to that pixel's
