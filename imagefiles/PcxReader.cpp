@@ -187,8 +187,9 @@ bool ReadPcx(std::span<const uint8_t> d, CImage& image) {
     std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) + kLineSlack);
     PcxDecoder decoder(d, kHeaderSize);
     for (int32_t y = 0; y < height; ++y) {
+        uint8_t* const row = pic->RowFromTop(y);
         if (!decoder.Fill(lines.data(), static_cast<size_t>(rowBytes))) return false;
-        InterleaveRow(lines.data(), perLine, planes, planeBits, width, pic->RowFromTop(y));
+        InterleaveRow(lines.data(), perLine, planes, planeBits, width, row);
     }
 
     RgbQuad* palette = pic->Palette();

@@ -8,7 +8,8 @@ bool PcxDecodeWindowsSse2(PcxStream& stream, uint8_t* out, size_t& done, size_t 
 }
 
 bool PcxDecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("bmi2");
     return avx2 ? PcxDecodeWindowsAvx2(stream, out, done, count) : DecodeWindows(stream, out, done, count);
 }
 

@@ -26,7 +26,7 @@ constexpr size_t kPcxWindowSlack = 128;
 bool PcxDecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 
 // The two builds it picks from, for tests: 16-byte stores, and 32-byte
-// stores (only where the processor has AVX2).
+// stores (only where the processor has AVX2 and BMI2).
 bool PcxDecodeWindowsSse2(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 bool PcxDecodeWindowsAvx2(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 

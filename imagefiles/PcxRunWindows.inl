@@ -1,6 +1,7 @@
 // The PCX window decoder, compiled once per instruction set (see
 // PcxRunWindows.cpp and PcxRunWindowsAvx2.cpp): internal linkage, so that
 // each file keeps its own copy.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -67,50 +68,172 @@ inline void FillBlock(uint8_t* dst, uint8_t value, size_t n) {
 }
 #endif
 
+#if defined(__AVX2__) && defined(__BMI2__)
+// Count bytes 0xC1 among the run counts: a run of one, the way a byte that
+// looks like a count is stored. Dropping those counts turns their values
+// into plain literals, and most of the packets of a photograph go.
+constexpr bool kDropSingleRuns = true;
+
+inline uint64_t ByteEquals(const uint8_t* w, uint8_t value) {
+    const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
+    const auto low = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), v)));
+    const auto high = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32)), v)));
+    return uint64_t{high} << 32 | low;
+}
+
+// For each 8-bit mask, the byte shuffle that gathers the bytes it keeps.
+constexpr std::array<uint64_t, 256> MakeGatherShuffles() {
+    std::array<uint64_t, 256> shuffles{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (m & (1u << i)) shuffles[m] |= uint64_t{i} << (8 * n++);
+    }
+    return shuffles;
+}
+constexpr std::array<uint64_t, 256> kGatherShuffles = MakeGatherShuffles();
+
+// The bytes of w[0, 64) whose bit is set in `keep`, packed into `out`
+// (which has room for 64 + 8); returns how many.
+inline unsigned Compact(const uint8_t* w, uint64_t keep, uint8_t* out) {
+    unsigned n = 0;
+    for (unsigned g = 0; g < 8; ++g) {
+        const auto m = static_cast<unsigned>(keep >> (8 * g)) & 0xFFu;
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 8 * g));
+        const __m128i shuffle = _mm_cvtsi64_si128(static_cast<long long>(kGatherShuffles[m]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), _mm_shuffle_epi8(bytes, shuffle));
+        n += static_cast<unsigned>(std::popcount(m));
+    }
+    return n;
+}
+#else
+constexpr bool kDropSingleRuns = false;
+inline uint64_t ByteEquals(const uint8_t*, uint8_t) { return 0; }
+inline unsigned Compact(const uint8_t*, uint64_t, uint8_t*) { return 0; }
+#endif
+
+// The bits of x under the mask, packed low; and the low bits of x spread
+// over the mask.
+inline uint64_t Pext(uint64_t x, uint64_t mask) {
+#if defined(__BMI2__)
+    return _pext_u64(x, mask);
+#else
+    uint64_t out = 0;
+    for (unsigned n = 0; mask != 0; mask &= mask - 1, ++n) out |= (x >> std::countr_zero(mask) & 1) << n;
+    return out;
+#endif
+}
+
+inline uint64_t Pdep(uint64_t x, uint64_t mask) {
+#if defined(__BMI2__)
+    return _pdep_u64(x, mask);
+#else
+    uint64_t out = 0;
+    for (unsigned n = 0; mask != 0; mask &= mask - 1, ++n) out |= (x >> n & 1) << std::countr_zero(mask);
+    return out;
+#endif
+}
+
+// A window as the packet loop reads it: its bytes (the data itself, or the
+// window without its single-run counts), how many, the run counts among
+// them, and how far it goes in the data.
+struct Window {
+    const uint8_t* bytes;
+    unsigned size;
+    unsigned limit;
+    uint64_t marks;
+    uint64_t ones;  // dropped counts, by their place in the data
+    uint64_t keep;  // the bytes kept, by their place in the data
+
+    // Where byte i of `bytes` stood in the data: a packet starts there, or
+    // at the dropped count just before it.
+    size_t Original(size_t i) const {
+        if (i >= size) return limit;
+        if (ones == 0) return i;
+        auto at = static_cast<size_t>(std::countr_zero(Pdep(uint64_t{1} << i, keep)));
+        if (at > 0 && (ones >> (at - 1) & 1)) --at;
+        return at;
+    }
+};
+
+// How far ahead the data is asked for: a window takes long enough to decode
+// that the processor's own prefetching falls behind.
+constexpr size_t kPrefetchAhead = 1024;
+
+// `room` has 128 bytes, for the window without its single-run counts.
+inline Window Prepare(const uint8_t* w, uint8_t* room) {
+    _mm_prefetch(reinterpret_cast<const char*>(w) + kPrefetchAhead, _MM_HINT_T0);
+    const uint64_t counts = RunCounts(HighPairs(w));
+    // A count in the last byte has its value in the next window.
+    const unsigned limit = 64 - static_cast<unsigned>(counts >> 63);
+    const uint64_t inWindow = ~uint64_t{0} >> (64 - limit);
+    Window window{w, limit, limit, counts & inWindow, 0, inWindow};
+    if constexpr (kDropSingleRuns) {
+        window.ones = window.marks & ByteEquals(w, 0xC1);
+        if (window.ones != 0) {
+            window.keep = inWindow & ~window.ones;
+            window.size = Compact(w, window.keep, room);
+            window.marks = Pext(window.marks & ~window.ones, window.keep);
+            window.bytes = room;
+        }
+    }
+    return window;
+}
+
 bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {
     const uint8_t* const s = stream.data;
     size_t pos = stream.pos;
     size_t d = done;
-    while (stream.size - pos >= 128) {
-        const uint8_t* w = s + pos;
-        const uint64_t counts = RunCounts(HighPairs(w));
-        // A count in the last byte has its value in the next window.
-        const unsigned limit = 64 - static_cast<unsigned>(counts >> 63);
-        uint64_t marks = counts & (~uint64_t{0} >> (64 - limit));
+    if (stream.size - pos < 128) return false;
+    // Each window is prepared while the one before it is decoded, so that
+    // the packed bytes are in the cache, not still in the store queue, when
+    // they are read back.
+    alignas(64) uint8_t rooms[2][128] = {};
+    Window window = Prepare(s + pos, rooms[0]);
+    for (unsigned next = 1;; next ^= 1) {
+        const size_t nextPos = pos + window.limit;
+        const bool more = stream.size - nextPos >= 128;
+        const Window following = more ? Prepare(s + nextPos, rooms[next]) : Window{};
+        const uint8_t* bytes = window.bytes;
+        uint64_t marks = window.marks;
         unsigned from = 0;
         while (marks != 0) {
             const auto at = static_cast<unsigned>(std::countr_zero(marks));
             marks &= marks - 1;
             const size_t literals = at - from;
-            const size_t length = w[at] - 0xC0u;
-            const uint8_t value = w[at + 1];
-            CopyBlock(out + d, w + from, literals);
+            const size_t length = bytes[at] - 0xC0u;
+            const uint8_t value = bytes[at + 1];
+            CopyBlock(out + d, bytes + from, literals);
             FillBlock(out + d + literals, value, length);
             d += literals + length;
             if (d >= count) {
                 const size_t before = d - literals - length;
                 if (before + literals >= count) {
                     // The line ends among the literals, or just after them.
-                    stream.pos = pos + from + (count - before);
+                    stream.pos = pos + window.Original(from + (count - before));
                 } else {
                     stream.pending = d - count;
                     stream.value = value;
-                    stream.pos = pos + at + 2;
+                    stream.pos = pos + window.Original(at + 2);
                 }
                 done = count;
                 return true;
             }
             from = at + 2;
         }
-        const size_t literals = limit - from;
-        CopyBlock(out + d, w + from, literals);
+        const size_t literals = window.size - from;
+        CopyBlock(out + d, bytes + from, literals);
         d += literals;
         if (d >= count) {
-            stream.pos = pos + from + (count - (d - literals));
+            stream.pos = pos + window.Original(from + (count - (d - literals)));
             done = count;
             return true;
         }
-        pos += limit;
+        pos = nextPos;
+        if (!more) break;
+        window = following;
     }
     stream.pos = pos;
     done = d;
