@@ -116,6 +116,49 @@ __attribute__((target("ssse3"))) int32_t InterleaveSsse3(const uint8_t* red, con
     }
     return x;
 }
+
+// For 64 pixels (192 bytes) with byte permutes: per 64-byte third, where
+// each byte comes from among the blue and green planes (green as 64 + x),
+// and where from the red plane, with the bytes that are red.
+struct TripleThirds {
+    std::array<std::array<uint8_t, 64>, 3> blueGreen{}, red{};
+    std::array<uint64_t, 3> redBytes{};
+};
+constexpr TripleThirds MakeTripleThirds() {
+    TripleThirds t;
+    for (int third = 0; third < 3; ++third)
+        for (int j = 0; j < 64; ++j) {
+            const int at = 64 * third + j, pixel = at / 3, channel = at % 3;
+            t.blueGreen[third][j] = static_cast<uint8_t>(channel == 1 ? 64 + pixel : pixel);
+            t.red[third][j] = static_cast<uint8_t>(pixel);
+            if (channel == 2) t.redBytes[third] |= uint64_t{1} << j;
+        }
+    return t;
+}
+constexpr TripleThirds kTripleThirds = MakeTripleThirds();
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t InterleaveVbmi(const uint8_t* red,
+                                                                              const uint8_t* green,
+                                                                              const uint8_t* blue, int32_t width,
+                                                                              uint8_t* row) {
+    __m512i blueGreen[3], fromRed[3];
+    for (int i = 0; i < 3; ++i) {
+        blueGreen[i] = _mm512_loadu_si512(kTripleThirds.blueGreen[i].data());
+        fromRed[i] = _mm512_loadu_si512(kTripleThirds.red[i].data());
+    }
+    int32_t x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i b = _mm512_loadu_si512(blue + x);
+        const __m512i g = _mm512_loadu_si512(green + x);
+        const __m512i r = _mm512_loadu_si512(red + x);
+        for (int third = 0; third < 3; ++third) {
+            const __m512i bg = _mm512_permutex2var_epi8(b, blueGreen[third], g);
+            const __m512i bytes = _mm512_mask_permutexvar_epi8(bg, kTripleThirds.redBytes[third], fromRed[third], r);
+            _mm512_storeu_si512(row + 3 * x + 64 * third, bytes);
+        }
+    }
+    return x;
+}
 #endif
 
 // Red, green and blue plane lines to blue-green-red pixels.
@@ -123,8 +166,10 @@ void InterleaveTriples(const uint8_t* red, const uint8_t* green, const uint8_t* 
                        uint8_t* row) {
     int32_t x = 0;
 #if defined(__x86_64__)
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3) x = InterleaveSsse3(red, green, blue, width, row);
+    if (vbmi) x = InterleaveVbmi(red, green, blue, width, row);
+    if (ssse3) x += InterleaveSsse3(red + x, green + x, blue + x, width - x, row + 3 * x);
 #endif
     for (; x < width; ++x) {
         row[3 * x] = blue[x];
