@@ -25,9 +25,14 @@ constexpr size_t kPcxWindowSlack = 128;
 // decoder to finish. Picks the widest stores the processor has. x86-64 only.
 bool PcxDecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 
-// The two builds it picks from, for tests: 16-byte stores, and 32-byte
-// stores (only where the processor has AVX2 and BMI2).
+// The builds it picks from, for tests: 16-byte stores; 32-byte stores
+// (where PcxAvx2Available(): AVX2, BMI, BMI2); and 32-byte stores with the
+// single-run counts dropped by a byte compress first (where
+// PcxAvx512Available(): AVX-512 F, BW and VBMI2 as well).
 bool PcxDecodeWindowsSse2(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 bool PcxDecodeWindowsAvx2(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
+bool PcxDecodeWindowsAvx512(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
+bool PcxAvx2Available();
+bool PcxAvx512Available();
 
 }  // namespace vlx

@@ -1,7 +1,6 @@
 // The PCX window decoder, compiled once per instruction set (see
 // PcxRunWindows.cpp and PcxRunWindowsAvx2.cpp): internal linkage, so that
 // each file keeps its own copy.
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -68,12 +67,11 @@ inline void FillBlock(uint8_t* dst, uint8_t value, size_t n) {
 }
 #endif
 
-#if defined(__AVX2__) && defined(__BMI2__)
-// Count bytes 0xC1 among the run counts: a run of one, the way a byte that
-// looks like a count is stored. Dropping those counts turns their values
-// into plain literals, and most of the packets of a photograph go.
-constexpr bool kDropSingleRuns = true;
-
+#if defined(__AVX2__)
+// Count bytes 0xC1 among the run counts are runs of one, the way a byte
+// that looks like a count is stored. Dropping those counts turns their
+// values into plain literals, and most of the packets of a photograph go;
+// where the processor packs bytes in one instruction (AVX-512 VBMI2).
 inline uint64_t ByteEquals(const uint8_t* w, uint8_t value) {
     const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
     const auto low = static_cast<uint32_t>(
@@ -83,35 +81,15 @@ inline uint64_t ByteEquals(const uint8_t* w, uint8_t value) {
     return uint64_t{high} << 32 | low;
 }
 
-// For each 8-bit mask, the byte shuffle that gathers the bytes it keeps.
-constexpr std::array<uint64_t, 256> MakeGatherShuffles() {
-    std::array<uint64_t, 256> shuffles{};
-    for (unsigned m = 0; m < 256; ++m) {
-        unsigned n = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            if (m & (1u << i)) shuffles[m] |= uint64_t{i} << (8 * n++);
-    }
-    return shuffles;
+// The bytes of w[0, 64) whose bit is set in `keep`, packed into `out` with
+// one store (so that reading them back is forwarded from it); returns how
+// many. Only this function uses 512-bit registers: the rest of the decoder
+// runs faster without them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"), noinline)) unsigned Compact(const uint8_t* w, uint64_t keep,
+                                                                                  uint8_t* out) {
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, _mm512_loadu_si512(w)));
+    return static_cast<unsigned>(std::popcount(keep));
 }
-constexpr std::array<uint64_t, 256> kGatherShuffles = MakeGatherShuffles();
-
-// The bytes of w[0, 64) whose bit is set in `keep`, packed into `out`
-// (which has room for 64 + 8); returns how many.
-inline unsigned Compact(const uint8_t* w, uint64_t keep, uint8_t* out) {
-    unsigned n = 0;
-    for (unsigned g = 0; g < 8; ++g) {
-        const auto m = static_cast<unsigned>(keep >> (8 * g)) & 0xFFu;
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 8 * g));
-        const __m128i shuffle = _mm_cvtsi64_si128(static_cast<long long>(kGatherShuffles[m]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), _mm_shuffle_epi8(bytes, shuffle));
-        n += static_cast<unsigned>(std::popcount(m));
-    }
-    return n;
-}
-#else
-constexpr bool kDropSingleRuns = false;
-inline uint64_t ByteEquals(const uint8_t*, uint8_t) { return 0; }
-inline unsigned Compact(const uint8_t*, uint64_t, uint8_t*) { return 0; }
 #endif
 
 // The bits of x under the mask, packed low; and the low bits of x spread
@@ -163,13 +141,15 @@ struct Window {
 constexpr size_t kPrefetchAhead = 1024;
 
 // `room` has 128 bytes, for the window without its single-run counts.
-inline Window Prepare(const uint8_t* w, uint8_t* room) {
+template <bool kDropSingleRuns>
+Window Prepare(const uint8_t* w, [[maybe_unused]] uint8_t* room) {
     _mm_prefetch(reinterpret_cast<const char*>(w) + kPrefetchAhead, _MM_HINT_T0);
     const uint64_t counts = RunCounts(HighPairs(w));
     // A count in the last byte has its value in the next window.
     const unsigned limit = 64 - static_cast<unsigned>(counts >> 63);
     const uint64_t inWindow = ~uint64_t{0} >> (64 - limit);
     Window window{w, limit, limit, counts & inWindow, 0, inWindow};
+#if defined(__AVX2__)
     if constexpr (kDropSingleRuns) {
         window.ones = window.marks & ByteEquals(w, 0xC1);
         if (window.ones != 0) {
@@ -179,9 +159,11 @@ inline Window Prepare(const uint8_t* w, uint8_t* room) {
             window.bytes = room;
         }
     }
+#endif
     return window;
 }
 
+template <bool kDropSingleRuns>
 bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {
     const uint8_t* const s = stream.data;
     size_t pos = stream.pos;
@@ -191,11 +173,11 @@ bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) 
     // the packed bytes are in the cache, not still in the store queue, when
     // they are read back.
     alignas(64) uint8_t rooms[2][128] = {};
-    Window window = Prepare(s + pos, rooms[0]);
+    Window window = Prepare<kDropSingleRuns>(s + pos, rooms[0]);
     for (unsigned next = 1;; next ^= 1) {
         const size_t nextPos = pos + window.limit;
         const bool more = stream.size - nextPos >= 128;
-        const Window following = more ? Prepare(s + nextPos, rooms[next]) : Window{};
+        const Window following = more ? Prepare<kDropSingleRuns>(s + nextPos, rooms[next]) : Window{};
         const uint8_t* bytes = window.bytes;
         uint64_t marks = window.marks;
         unsigned from = 0;

@@ -211,7 +211,8 @@ TEST(WideRows, PcxWindowDecodersMatchAPlainDecoding) {
     RandomPcxStream(random, line * 400, stream, plain);
     using Decode = bool (*)(PcxStream&, uint8_t*, size_t&, size_t);
     std::vector<Decode> decoders{PcxDecodeWindowsSse2};
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) decoders.push_back(PcxDecodeWindowsAvx2);
+    if (PcxAvx2Available()) decoders.push_back(PcxDecodeWindowsAvx2);
+    if (PcxAvx512Available()) decoders.push_back(PcxDecodeWindowsAvx512);
     for (const Decode decode : decoders) {
         PcxStream st{stream.data(), stream.size(), 0};
         Bytes out(line + kPcxWindowSlack);
