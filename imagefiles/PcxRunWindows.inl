@@ -13,6 +13,15 @@ namespace {
 
 // Bit i set where byte i of the 64 has both top bits set.
 inline uint64_t HighPairs(const uint8_t* w) {
+#if defined(__AVX2__)
+    uint64_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * i));
+        const auto m = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(v, _mm256_add_epi8(v, v))));
+        bits |= uint64_t{m} << (32 * i);
+    }
+    return bits;
+#else
     uint64_t bits = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * i));
@@ -20,6 +29,7 @@ inline uint64_t HighPairs(const uint8_t* w) {
         bits |= uint64_t{m} << (16 * i);
     }
     return bits;
+#endif
 }
 
 // Of the marked bytes, those that are run counts, given that byte 0 starts
@@ -142,7 +152,7 @@ constexpr size_t kPrefetchAhead = 1024;
 
 // `room` has 128 bytes, for the window without its single-run counts.
 template <bool kDropSingleRuns>
-Window Prepare(const uint8_t* w, [[maybe_unused]] uint8_t* room) {
+inline __attribute__((always_inline)) Window Prepare(const uint8_t* w, [[maybe_unused]] uint8_t* room) {
     _mm_prefetch(reinterpret_cast<const char*>(w) + kPrefetchAhead, _MM_HINT_T0);
     const uint64_t counts = RunCounts(HighPairs(w));
     // A count in the last byte has its value in the next window.
