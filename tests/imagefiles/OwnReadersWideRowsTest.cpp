@@ -118,6 +118,52 @@ TEST(WideRows, TargaPacketsEndingEarlyLeaveTheRestBlank) {
     EXPECT_EQ(PixelsFromTop(image)[0], row);
 }
 
+// Random Targa run-length data, 8- and 24-bit: raw packets of one pixel and
+// of many, short and long runs, going on across row ends; whole and cut at
+// a random byte. Checked against a plain decoding, in which the pixels the
+// data does not reach stay 0.
+TEST(WideRows, TargaRandomPacketsMatchAPlainDecoding) {
+    for (const int depth : {8, 24}) {
+        std::mt19937 random(static_cast<uint32_t>(depth));
+        const int32_t w = 301, h = 30;
+        const size_t total = static_cast<size_t>(w) * h, size = depth / 8;
+        Bytes data;
+        for (size_t pixels = 0; pixels < total;) {
+            const uint32_t kind = random() % 10;
+            size_t count = kind < 4 ? 1 : kind < 8 ? 2 + random() % 4 : 1 + random() % 128;
+            count = std::min(count, total - pixels);
+            const bool run = kind >= 4 && kind < 9;
+            data.push_back(static_cast<uint8_t>((run ? 128 : 0) + count - 1));
+            for (size_t i = 0; i < (run ? 1 : count) * size; ++i) data.push_back(static_cast<uint8_t>(random()));
+            pixels += count;
+        }
+        for (const size_t cut : {data.size(), data.size() / 3 + random() % 97}) {
+            const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+            std::vector<uint32_t> plain;
+            const auto pixel = [&](size_t at) {
+                return size == 1 ? part[at] : uint32_t{part[at]} << 16 | part[at + 1] << 8 | part[at + 2];
+            };
+            for (size_t at = 0; at < part.size() && plain.size() < total;) {
+                const uint8_t header = part[at++];
+                const size_t count = (header & 127u) + 1;
+                if (header & 128) {
+                    if (part.size() - at < size) break;
+                    plain.insert(plain.end(), count, pixel(at));
+                    at += size;
+                } else {
+                    for (size_t i = 0; i < count && part.size() - at >= size; ++i, at += size) plain.push_back(pixel(at));
+                }
+            }
+            plain.resize(total, 0);
+            CImage image;
+            ASSERT_TRUE(ReadTarga(TargaRle(w, h, depth, part), image)) << depth << " " << cut;
+            const auto got = PixelsFromTop(image);
+            for (size_t i = 0; i < total; ++i)
+                ASSERT_EQ(got[h - 1 - i / w][i % w], plain[i]) << depth << " " << cut << " pixel " << i;
+        }
+    }
+}
+
 TEST(WideRows, PcxRunsGoOnIntoTheNextRow) {
     // 8-bit, 20 x 3: one run of 45 covers two rows and five pixels of the
     // third, whose rest are literals; the palette follows.
