@@ -43,98 +43,53 @@ void CopyNibbles(uint8_t* row, int32_t a, const uint8_t* src, int32_t k, int32_t
 
 uint8_t SwapNibbles(uint8_t v) { return static_cast<uint8_t>(v << 4 | v >> 4); }
 
-template <bool kFour>
-class RleDecoder {
+// 4-bit pixels: a row cursor (x_, y_) over rows of nibbles.
+class Rle4Decoder {
 public:
-    explicit RleDecoder(PictureBuild& picture)
+    explicit Rle4Decoder(PictureBuild& picture)
         : pic_(picture),
           width_(picture.layout.width),
           height_(picture.layout.height),
-          capacity_(static_cast<int32_t>(std::min<size_t>(picture.layout.stride * (kFour ? 2 : 1), INT32_MAX))),
+          capacity_(static_cast<int32_t>(std::min<size_t>(picture.layout.stride * 2, INT32_MAX))),
           row_(picture.RowFromBottom(0)) {}
 
     bool Decode(std::span<const uint8_t> d, size_t p) {
         const uint8_t* data = d.data();
         const size_t size = d.size();
-        // The fast paths keep the cursor in locals: stores through byte
-        // pointers would make the compiler reload members after each one.
-        int32_t x = x_;
-        uint8_t* row = row_;
-        const int32_t width = width_;
-        // Only the escapes and the slow paths move to another row.
         for (;;) {
             if (p + 2 > size) return false;
             const uint8_t n = data[p], v = data[p + 1];
             p += 2;
-            if constexpr (!kFour) {
-                if (n > 0 && n <= kRunStore && x + kRunStore <= width) {
-                    Overwrite(row + x, v);
-                    x += n;
-                    continue;
-                }
-                if (n == 0 && v >= 3 && v <= kCopyStore && x + kCopyStore <= width && p + kCopyStore <= size) {
-                    Overwrite(row + x, data + p);
-                    x += v;
-                    p += (v + 1u) & ~1u;
-                    continue;
-                }
-            }
-            x_ = x;
             if (n > 0) {
                 if (int64_t{x_} + n <= width_) {
                     // A run inside the row.
-                    if constexpr (kFour) FillNibbles(row_, x_, x_ + n, (x_ & 1) ? SwapNibbles(v) : v);
-                    else FillBytes(row_ + x_, v, n);
+                    FillNibbles(row_, x_, x_ + n, (x_ & 1) ? SwapNibbles(v) : v);
                     x_ += n;
                 } else {
                     Run(v, n);
                 }
             } else if (v == 0) {
-                ClearAhead();
                 NextRow(1);
             } else if (v == 1) {
-                ClearAhead();
                 return true;
             } else if (v == 2) {
                 if (p + 2 > size) return false;
-                ClearAhead();
                 const uint8_t dx = data[p], dy = data[p + 1];
                 p += 2;
                 const int64_t moved = int64_t{x_} + dx;
                 NextRow(dy + static_cast<int32_t>(moved / width_));
                 x_ = static_cast<int32_t>(moved % width_);
             } else {
-                const size_t bytes = kFour ? (v + 1u) / 2 : v;
+                const size_t bytes = (v + 1u) / 2;
                 if (p + bytes > size) return false;
                 Absolute(data + p, v);
                 p += (bytes + 1) & ~size_t{1};
             }
             if (y_ >= height_) return true;
-            x = x_;
-            row = row_;
         }
     }
 
 private:
-    // 8-bit runs of up to kRunStore pixels are stored as kRunStore bytes,
-    // absolute runs of up to kCopyStore pixels as kCopyStore bytes, when the
-    // row has room: the bytes past the run are rewritten by the pixels that
-    // follow, or cleared by ClearAhead() when an escape leaves them blank.
-    // So the kRunStore - 1 bytes after the cursor may hold stray values, and
-    // nothing beyond them.
-    static constexpr int32_t kRunStore = 64;
-    static constexpr int32_t kCopyStore = 16;
-    static void Overwrite(uint8_t* dst, uint8_t value) { std::memset(dst, value, kRunStore); }
-    static void Overwrite(uint8_t* dst, const uint8_t* src) {
-        uint8_t chunk[kCopyStore];
-        std::memcpy(chunk, src, kCopyStore);
-        std::memcpy(dst, chunk, kCopyStore);
-    }
-    void ClearAhead() {
-        if constexpr (!kFour)
-            if (x_ < width_) FillBytes(row_ + x_, 0, static_cast<size_t>(std::min(kRunStore, width_ - x_)));
-    }
-
     void NextRow(int32_t rows) {
         x_ = 0;
         y_ = static_cast<int32_t>(std::min<int64_t>(int64_t{y_} + rows, height_));
@@ -160,22 +115,17 @@ private:
 
     void Run(uint8_t v, int32_t count) {
         Walk(count, [&](int32_t a, int32_t b, int32_t k) {
-            if constexpr (kFour) FillNibbles(row_, a, b, ((a + k) & 1) ? SwapNibbles(v) : v);
-            else FillBytes(row_ + a, v, static_cast<size_t>(b - a));
+            FillNibbles(row_, a, b, ((a + k) & 1) ? SwapNibbles(v) : v);
         });
     }
 
     void Absolute(const uint8_t* src, int32_t count) {
         if (int64_t{x_} + count <= width_) {
-            if constexpr (kFour) CopyNibbles(row_, x_, src, 0, count);
-            else CopyBytes(row_ + x_, src, static_cast<size_t>(count));
+            CopyNibbles(row_, x_, src, 0, count);
             x_ += count;
             return;
         }
-        Walk(count, [&](int32_t a, int32_t b, int32_t k) {
-            if constexpr (kFour) CopyNibbles(row_, a, src, k, b - a);
-            else CopyBytes(row_ + a, src + k, static_cast<size_t>(b - a));
-        });
+        Walk(count, [&](int32_t a, int32_t b, int32_t k) { CopyNibbles(row_, a, src, k, b - a); });
     }
 
     PictureBuild& pic_;
@@ -187,11 +137,119 @@ private:
     int32_t y_ = 0;
 };
 
+// 8-bit pixels: one cursor over the rows as a single line of bytes, so that
+// runs and wraps need no row arithmetic (the padding picks up the pixels
+// that fall in it and is cleared at the end). Runs and short absolute runs
+// go through DecodeRle8Packets, the rest packet by packet here.
+class Rle8Decoder {
+public:
+    Rle8Decoder(PictureBuild& picture, Rle8Kernel kernel)
+        : bits_(picture.block.data() + picture.layout.bitsOffset),
+          width_(static_cast<size_t>(picture.layout.width)),
+          stride_(picture.layout.stride),
+          end_(picture.layout.stride * static_cast<size_t>(picture.layout.height)),
+          kernel_(kernel) {}
+
+    bool Decode(std::span<const uint8_t> d, size_t p) {
+        if (!Packets(d, p)) return false;
+        ClearStray(end_);
+        if (stride_ > width_)
+            for (size_t row = 0; row < end_; row += stride_) std::memset(bits_ + row + width_, 0, stride_ - width_);
+        return true;
+    }
+
+private:
+    // True at the end of the bitmap or of the picture, false when the data
+    // ends first.
+    bool Packets(std::span<const uint8_t> d, size_t p) {
+        const uint8_t* const data = d.data();
+        const size_t size = d.size();
+        for (;;) {
+            Fast(data, size, p);
+            if (p + 2 > size) return false;
+            const uint8_t n = data[p], v = data[p + 1];
+            p += 2;
+            if (n > 0) {
+                Put(v, nullptr, n);
+                if (c_ > end_) return true;
+            } else if (v == 0) {
+                Settle();
+                if (end_ - row_ <= stride_) return true;
+                row_ += stride_;
+                MoveTo(row_);
+            } else if (v == 1) {
+                return true;
+            } else if (v == 2) {
+                if (p + 2 > size) return false;
+                const uint8_t dx = data[p], dy = data[p + 1];
+                p += 2;
+                Settle();
+                const size_t moved = c_ - row_ + dx;
+                const size_t rows = dy + moved / width_;
+                if (rows >= (end_ - row_) / stride_) return true;
+                row_ += rows * stride_;
+                MoveTo(row_ + moved % width_);
+            } else {
+                if (p + v > size) return false;
+                Put(0, data + p, v);
+                p += (v + 1u) & ~1u;
+                if (c_ > end_) return true;
+            }
+        }
+    }
+
+    void Fast(const uint8_t* data, size_t size, size_t& p) {
+        if (size < kRle8PacketRead || p > size - kRle8PacketRead) return;
+        if (end_ < kRle8PacketReach || c_ > end_ - kRle8PacketReach) return;
+        Rle8Stream stream{data + p, data + size - kRle8PacketRead, bits_ + c_, bits_ + end_ - kRle8PacketReach};
+        DecodeRle8Packets(stream, kernel_);
+        p = static_cast<size_t>(stream.src - data);
+        c_ = static_cast<size_t>(stream.dst - bits_);
+        stray_ = std::max(stray_, c_ + kRle8Stray);
+    }
+
+    // Pixels [c_, c_ + count) from `src`, or `value` when it is null, as far
+    // as the picture reaches.
+    void Put(uint8_t value, const uint8_t* src, size_t count) {
+        const size_t n = c_ < end_ ? std::min(count, end_ - c_) : 0;
+        if (src) CopyBytes(bits_ + c_, src, n);
+        else FillBytes(bits_ + c_, value, n);
+        c_ += count;
+    }
+
+    // The cursor's row is the one of the last pixel put: a run that ends on
+    // the row's end leaves the cursor on that row, the next pixel wraps.
+    void Settle() {
+        if (c_ > row_ + stride_) row_ += (c_ - row_ - 1) / stride_ * stride_;
+    }
+
+    // Skipped pixels stay 0.
+    void MoveTo(size_t target) {
+        ClearStray(target);
+        c_ = target;
+    }
+
+    void ClearStray(size_t upTo) {
+        const size_t stop = std::min({stray_, upTo, end_});
+        if (c_ < stop) std::memset(bits_ + c_, 0, stop - c_);
+    }
+
+    uint8_t* const bits_;
+    const size_t width_;
+    const size_t stride_;
+    const size_t end_;
+    const Rle8Kernel kernel_;
+    size_t c_ = 0;      // the cursor, in bytes from the bottom row's start
+    size_t row_ = 0;    // start of the cursor's row
+    size_t stray_ = 0;  // bytes in [c_, stray_) may hold stray values
+};
+
 }  // namespace
 
-bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture) {
-    if (fourBits) return RleDecoder<true>(picture).Decode(data, pos);
-    return RleDecoder<false>(picture).Decode(data, pos);
+bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
+                  Rle8Kernel kernel) {
+    if (fourBits) return Rle4Decoder(picture).Decode(data, pos);
+    return Rle8Decoder(picture, kernel).Decode(data, pos);
 }
 
 }  // namespace vlx

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "imagefiles/BmpRle8Packets.h"
 #include "imagefiles/PictureAccess.h"
 
 namespace vlx {
@@ -12,7 +13,9 @@ namespace vlx {
 // row, end of bitmap and the delta escape. Pixels past a row's padding wrap
 // to the next row, pixels that fall in the padding are dropped, nothing is
 // written past the last row. False when the data ends before the
-// end-of-bitmap escape or the last row.
-bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture);
+// end-of-bitmap escape or the last row. `kernel` picks the inner loop of
+// 8-bit data (the result is the same).
+bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
+                  Rle8Kernel kernel = Rle8Kernel::Best);
 
 }  // namespace vlx
