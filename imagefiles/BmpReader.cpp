@@ -8,6 +8,7 @@
 #include "imagefiles/BmpRleDecoder.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
+#include "imagefiles/UnfilledPicture.h"
 
 namespace vlx {
 
@@ -147,7 +148,10 @@ bool ReadInfoBitmap(std::span<const uint8_t> d, uint32_t headerSize, CImage& ima
     if (bits <= 8) entries = clrUsed == 0 ? 1u << bits : std::min(clrUsed, 1u << bits);
     const size_t tableEnd = tableStart + 4 * size_t{entries};
     if (tableEnd > d.size()) return false;
-    auto pic = BuildPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0));
+    // RLE8 data sets every pixel byte itself: no need to clear the picture first.
+    auto pic = compression == kBiRle8
+                   ? BuildUnfilledPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0))
+                   : BuildPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0));
     if (!pic) return false;
     RgbQuad* palette = pic->Palette();
     for (uint32_t i = 0; i < entries; ++i) {

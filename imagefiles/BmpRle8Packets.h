@@ -23,7 +23,6 @@ struct Rle8Stream {
 
 inline constexpr size_t kRle8PacketRead = 66;    // bytes a packet may read from its start
 inline constexpr size_t kRle8PacketReach = 320;  // bytes a packet may write from the cursor
-inline constexpr size_t kRle8Stray = 64;         // stray bytes past the cursor afterwards
 
 // Which loop does the work: the widest one the processor has, or the plain
 // one (same bytes; kept selectable so that both are tested on any machine).

@@ -140,7 +140,9 @@ private:
 // 8-bit pixels: one cursor over the rows as a single line of bytes, so that
 // runs and wraps need no row arithmetic (the padding picks up the pixels
 // that fall in it and is cleared at the end). Runs and short absolute runs
-// go through DecodeRle8Packets, the rest packet by packet here.
+// go through DecodeRle8Packets, the rest packet by packet here. Every byte
+// of the rows is written: skipped pixels are cleared here, not by the
+// allocator.
 class Rle8Decoder {
 public:
     Rle8Decoder(PictureBuild& picture, Rle8Kernel kernel)
@@ -152,7 +154,7 @@ public:
 
     bool Decode(std::span<const uint8_t> d, size_t p) {
         if (!Packets(d, p)) return false;
-        ClearStray(end_);
+        if (c_ < end_) std::memset(bits_ + c_, 0, end_ - c_);
         if (stride_ > width_)
             for (size_t row = 0; row < end_; row += stride_) std::memset(bits_ + row + width_, 0, stride_ - width_);
         return true;
@@ -205,7 +207,6 @@ private:
         DecodeRle8Packets(stream, kernel_);
         p = static_cast<size_t>(stream.src - data);
         c_ = static_cast<size_t>(stream.dst - bits_);
-        stray_ = std::max(stray_, c_ + kRle8Stray);
     }
 
     // Pixels [c_, c_ + count) from `src`, or `value` when it is null, as far
@@ -223,15 +224,11 @@ private:
         if (c_ > row_ + stride_) row_ += (c_ - row_ - 1) / stride_ * stride_;
     }
 
-    // Skipped pixels stay 0.
+    // Skipped pixels are 0 (and so are the stray bytes of whole-chunk
+    // stores that fall among them).
     void MoveTo(size_t target) {
-        ClearStray(target);
+        std::memset(bits_ + c_, 0, target - c_);
         c_ = target;
-    }
-
-    void ClearStray(size_t upTo) {
-        const size_t stop = std::min({stray_, upTo, end_});
-        if (c_ < stop) std::memset(bits_ + c_, 0, stop - c_);
     }
 
     uint8_t* const bits_;
@@ -239,9 +236,8 @@ private:
     const size_t stride_;
     const size_t end_;
     const Rle8Kernel kernel_;
-    size_t c_ = 0;      // the cursor, in bytes from the bottom row's start
-    size_t row_ = 0;    // start of the cursor's row
-    size_t stray_ = 0;  // bytes in [c_, stray_) may hold stray values
+    size_t c_ = 0;    // the cursor, in bytes from the bottom row's start
+    size_t row_ = 0;  // start of the cursor's row
 };
 
 }  // namespace

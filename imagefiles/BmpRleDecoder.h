@@ -9,12 +9,14 @@
 namespace vlx {
 
 // Decodes Windows RLE8 (or RLE4) pixel data starting at data[pos] into the
-// zero-filled bottom-up picture being built: runs, absolute runs, end of
-// row, end of bitmap and the delta escape. Pixels past a row's padding wrap
-// to the next row, pixels that fall in the padding are dropped, nothing is
-// written past the last row. False when the data ends before the
-// end-of-bitmap escape or the last row. `kernel` picks the inner loop of
-// 8-bit data (the result is the same).
+// bottom-up picture being built: runs, absolute runs, end of row, end of
+// bitmap and the delta escape; skipped pixels are 0. Pixels past a row's
+// padding wrap to the next row, pixels that fall in the padding are dropped,
+// nothing is written past the last row. False when the data ends before the
+// end-of-bitmap escape or the last row. 8-bit data writes every byte of the
+// rows, padding included, so its picture need not be cleared first; 4-bit
+// data needs a zero-filled picture. `kernel` picks the inner loop of 8-bit
+// data (the result is the same).
 bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
                   Rle8Kernel kernel = Rle8Kernel::Best);
 

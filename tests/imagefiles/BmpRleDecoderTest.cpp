@@ -4,6 +4,7 @@
 // that ends early and runs past the picture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,9 +61,11 @@ Decoded Reference(const Bytes& d, int32_t w, int32_t h) {
     return out;
 }
 
+// On rows full of garbage: the decoder must set every byte itself.
 Decoded Decode(const Bytes& d, int32_t w, int32_t h, Rle8Kernel kernel) {
     auto pic = BuildPicture(w, h, 8, 256);
     EXPECT_TRUE(pic.has_value());
+    std::memset(pic->block.data() + pic->layout.bitsOffset, 0xA5, pic->layout.imageBytes);
     Decoded out;
     out.ok = DecodeBmpRle(d, 0, false, *pic, kernel);
     const uint8_t* bits = pic->block.data() + pic->layout.bitsOffset;
