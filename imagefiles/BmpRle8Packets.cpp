@@ -92,7 +92,7 @@ struct WideChunks {
 
 // Flattened so that the loop and its stores are compiled together, for this
 // target.
-VLX_RLE8_WIDE_TARGET [[gnu::flatten]] void DecodePacketsWide(Rle8Stream& stream) {
+[[gnu::flatten]] VLX_RLE8_WIDE_TARGET void DecodePacketsWide(Rle8Stream& stream) {
     DecodePackets<WideChunks>(stream);
 }
 
