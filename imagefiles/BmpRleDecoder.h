@@ -13,11 +13,13 @@ namespace vlx {
 // bitmap and the delta escape; skipped pixels are 0. Pixels past a row's
 // padding wrap to the next row, pixels that fall in the padding are dropped,
 // nothing is written past the last row. False when the data ends before the
-// end-of-bitmap escape or the last row. 8-bit data writes every byte of the
-// rows, padding included, so its picture need not be cleared first; 4-bit
-// data needs a zero-filled picture. `kernel` picks the inner loop of 8-bit
-// data (the result is the same).
+// end-of-bitmap escape or the last row.
+//
+// `cleared`: the picture's rows are zero-filled already, as 4-bit data
+// needs. 8-bit data also takes rows as the allocator left them and then
+// writes every byte, padding included. `kernel` picks the inner loop of
+// 8-bit data (the result is the same).
 bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
-                  Rle8Kernel kernel = Rle8Kernel::Best);
+                  bool cleared = true, Rle8Kernel kernel = Rle8Kernel::Best);
 
 }  // namespace vlx
