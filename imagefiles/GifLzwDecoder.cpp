@@ -1,7 +1,6 @@
 #include "imagefiles/GifLzwDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -13,10 +12,26 @@ namespace vlx {
 namespace {
 
 constexpr uint32_t kMaxCodes = 4096;
-// Strings up to this long are copied as whole chunks when the rows have room.
-constexpr uint32_t kChunkedCopy = 64;
 // Zero bytes after the gathered data, so that a code is one word load.
 constexpr size_t kTailPadding = 8;
+
+// Strings are copied as whole chunks of this size: a copy reads and writes
+// up to kChunk - 1 bytes past the string's end. The bytes it leaves there
+// are rewritten by the strings that follow.
+constexpr uint32_t kChunk = 64;
+
+// A table entry is one word: the offset of the string's first occurrence
+// from the lowest row (low half) and its length (high half). The length
+// carries kExact when the string cannot be copied as chunks: it runs across
+// a row end or too close to one for a chunk's reading to stay in the row.
+// The sum is longer than any row, so one comparison sends those strings,
+// and the strings that would be written too close to a row end, to the
+// exact path.
+constexpr uint32_t kExact = 1u << 16;
+// With kExact: a literal whose byte has not been written yet.
+constexpr uint32_t kUnwritten = 1u << 17;
+
+constexpr uint64_t MakeEntry(uint64_t offset, uint32_t length) { return offset | uint64_t{length} << 32; }
 
 // The data bytes of consecutive sub-blocks up to their terminator, in one
 // block followed by kTailPadding zeros; `pos` moves past the terminator.
@@ -54,12 +69,20 @@ uint64_t LoadLe64(const uint8_t* p) {
     return v;
 }
 
-// A string of the table, by where its first occurrence was written.
-struct Place {
-    uint32_t row;
-    uint16_t x;
-    uint16_t length;
-};
+// Sixteen bytes held in a vector register.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+void CopyChunk(uint8_t* dst, const uint8_t* src) {
+    Bytes16 a, b, c, d;
+    std::memcpy(&a, src, 16);
+    std::memcpy(&b, src + 16, 16);
+    std::memcpy(&c, src + 32, 16);
+    std::memcpy(&d, src + 48, 16);
+    std::memcpy(dst, &a, 16);
+    std::memcpy(dst + 16, &b, 16);
+    std::memcpy(dst + 32, &c, 16);
+    std::memcpy(dst + 48, &d, 16);
+}
 
 // Where the next pixel goes: row and column of the output.
 struct Cursor {
@@ -67,125 +90,158 @@ struct Cursor {
     uint32_t x;
 };
 
-// Writes `length` pixels copied from the string written at `from` across
-// row ends, a stretch at a time; when `repeatFirst` the string's last pixel
-// is its first again (a code that names the string being defined). The
-// copied pixels all lie before `at`, and `length` never reaches past the
-// last row.
-Cursor CopyAcrossRows(uint8_t* const* rows, uint32_t width, const Place& from, uint32_t length, bool repeatFirst,
-                      Cursor at) {
-    const bool repeat = repeatFirst && length == from.length;
-    Cursor src{from.row, from.x};
-    for (uint32_t left = length - repeat; left > 0;) {
-        const uint32_t n = std::min({left, width - src.x, width - at.x});
-        CopyBytes(rows[at.row] + at.x, rows[src.row] + src.x, n);
-        left -= n;
-        if ((src.x += n) == width) src = Cursor{src.row + 1, 0};
-        if ((at.x += n) == width) at = Cursor{at.row + 1, 0};
+// Where a string is read from: its next pixel, how many follow in the same
+// row, and the row (for strings that run across a row end).
+struct Source {
+    const uint8_t* at;
+    uint32_t run;
+    uint32_t row;
+};
+
+// Copies `count` pixels from `src` to `dst`, each moving across row ends,
+// exactly: nothing is written past the last pixel.
+void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst, uint32_t count) {
+    while (count > 0) {
+        const uint32_t n = std::min({count, src.run, width - dst.x});
+        CopyBytes(rows[dst.row] + dst.x, src.at, n);
+        count -= n;
+        src.at += n;
+        src.run -= n;
+        if ((dst.x += n) == width) dst = Cursor{dst.row + 1, 0};
+        if (src.run == 0 && count > 0) src = Source{rows[src.row + 1], width, src.row + 1};
     }
-    if (repeat) {
-        rows[at.row][at.x] = rows[from.row][from.x];
-        if (++at.x == width) at = Cursor{at.row + 1, 0};
-    }
-    return at;
 }
 
 }  // namespace
 
 size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
                  int32_t width) {
-    if (minCodeSize < 1 || minCodeSize > 11 || width < 1 || width > 65535) return 0;
+    if (minCodeSize < 1 || minCodeSize > 11 || width < 1 || width > 65535 || rows.empty()) return 0;
+    // Strings are found by their offset from the lowest row.
+    uint8_t* const base = *std::min_element(rows.begin(), rows.end());
+    if (static_cast<size_t>(*std::max_element(rows.begin(), rows.end()) - base) > 0xFFFFFFFFu - 2 * 65536u) return 0;
     size_t bytes = 0;
     const MemoryBlock codes = GatherSubBlocks(data, pos, bytes);
-    if (!codes) return 0;
-    const uint8_t* in = codes.data();
-    const uint64_t bitEnd = uint64_t{bytes} * 8;
-    uint64_t bitPos = 0;
+    // The entries, one slot past the last code where a full table puts the
+    // string it no longer keeps, and the rows the strings start in.
+    MemoryBlock tableBlock = MemoryBlock::Allocate((sizeof(uint64_t) + sizeof(uint32_t)) * (kMaxCodes + 1));
+    if (!codes || !tableBlock) return 0;
+    uint64_t* const table = reinterpret_cast<uint64_t*>(tableBlock.data());
+    uint32_t* const rowOf = reinterpret_cast<uint32_t*>(table + kMaxCodes + 1);
+    const uint8_t* const in = codes.data();
+    const int64_t bitEnd = static_cast<int64_t>(bytes) * 8;
 
     const uint32_t clear = 1u << minCodeSize;
     const uint32_t end = clear + 1;
-    std::array<Place, kMaxCodes> table;
-    uint32_t codeWidth = minCodeSize + 1;
-    uint32_t next = clear + 2;
-    bool started = false;  // a code has been read since the last clear
-    Place previous{};      // where the last code's string was written
+    for (uint32_t c = 0; c <= end; ++c) table[c] = MakeEntry(0, 1 | kExact | kUnwritten);
+
+    uint32_t codeWidth = 0, widthLimit = 0;
+    uint64_t mask = 0;
+    int64_t lastStart = 0;  // a code starting past this bit would end past the data
+    // The code the next string gets. After a clear code it stands one
+    // lower: the code that follows defines nothing.
+    uint32_t next = 0;
+    auto reset = [&] {
+        codeWidth = minCodeSize + 1;
+        mask = (uint64_t{1} << codeWidth) - 1;
+        widthLimit = 1u << codeWidth;
+        lastStart = bitEnd - codeWidth;
+        next = clear + 1;
+    };
+    reset();
 
     // The cursor lives in locals: stores through byte pointers would make
     // the compiler reload it from memory after every pixel otherwise.
     uint8_t* const* const rowStarts = rows.data();
     const uint32_t rowCount = static_cast<uint32_t>(rows.size());
     const uint32_t w = static_cast<uint32_t>(width);
-    uint32_t row = 0, x = 0;
-    uint8_t* dst = rowCount > 0 ? rowStarts[0] : nullptr;
     const size_t total = size_t{w} * rowCount;
-    size_t produced = 0;
-    while (produced < total) {
-        if (bitPos + codeWidth > bitEnd) break;
-        const uint32_t code =
-            static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7)) & ((1u << codeWidth) - 1);
+    uint32_t row = 0;
+    uint64_t at = static_cast<uint64_t>(rowStarts[0] - base);  // offset of the next pixel
+    uint64_t room = w;                                         // pixels left in its row
+    uint64_t bitPos = 0;
+    // The pixel after each string is set to the string's first pixel until
+    // the next string overwrites it: a code that names the string being
+    // defined (the last string and its first pixel) then reads all of its
+    // pixels from where the last string was written.
+    for (;;) {
+        if (static_cast<int64_t>(bitPos) > lastStart) [[unlikely]]
+            break;
+        const uint32_t code = static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7) & mask);
         bitPos += codeWidth;
+        // The string defined by the last code joins the table.
+        if (++next >= widthLimit) [[unlikely]] {
+            if (codeWidth < 12) {
+                ++codeWidth;
+                mask = (uint64_t{1} << codeWidth) - 1;
+                widthLimit = codeWidth < 12 ? 1u << codeWidth : kMaxCodes;
+                lastStart = bitEnd - codeWidth;
+            } else {
+                next = kMaxCodes;  // full: strings are no longer kept
+            }
+        }
+        if (code >= next) [[unlikely]]
+            break;
+        const uint64_t entry = table[code];
+        const uint32_t length = static_cast<uint32_t>(entry >> 32);
+        if (length + kChunk < room) [[likely]] {
+            // The string and the chunks' overrun stay in the row, with a
+            // pixel to spare for the string that the next code defines.
+            const uint8_t* const src = base + static_cast<uint32_t>(entry);
+            uint8_t* const dst = base + at;
+            CopyChunk(dst, src);
+            for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
+            dst[length] = src[0];
+            table[next] = MakeEntry(at, length + 1);
+            at += length;
+            room -= length;
+            continue;
+        }
         if (code == clear) {
-            codeWidth = minCodeSize + 1;
-            next = clear + 2;
-            started = false;
+            reset();
             continue;
         }
         if (code == end) break;
-        const Place here{row, static_cast<uint16_t>(x), 1};
-        uint32_t length = 1;
-        if (code < clear) {
-            if (started && next < kMaxCodes) {
-                table[next] = Place{previous.row, previous.x, static_cast<uint16_t>(previous.length + 1)};
-                if (++next == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
-            }
-            dst[x] = static_cast<uint8_t>(code);
-            previous = here;
+
+        // A string near or across a row end, or a literal's first
+        // occurrence: copied exactly, a stretch at a time.
+        const uint32_t stringLength = length & (kExact - 1);
+        const Cursor start{row, w - static_cast<uint32_t>(room)};
+        Cursor after = start;
+        if (length & kUnwritten) {
+            base[at] = static_cast<uint8_t>(code);
+            after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
         } else {
-            if (!started || code > next || (code == next && next >= kMaxCodes)) break;
-            const bool repeatFirst = code == next;
-            if (next < kMaxCodes) {
-                table[next] = Place{previous.row, previous.x, static_cast<uint16_t>(previous.length + 1)};
-                if (++next == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
+            const uint8_t* const source = base + static_cast<uint32_t>(entry);
+            Source src{source, stringLength, 0};
+            if (length & kExact) {
+                // Defined here, with its row.
+                src.row = rowOf[code];
+                src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
             }
-            const Place from = table[code];
-            length = static_cast<uint32_t>(std::min<size_t>(from.length, total - produced));
-            previous = Place{here.row, here.x, from.length};
-            if (length == from.length && from.x + length <= w && x + length <= w) {
-                const uint8_t* src = rowStarts[from.row] + from.x;
-                uint8_t* out = dst + x;
-                if (length <= kChunkedCopy && from.x + kChunkedCopy <= w && x + kChunkedCopy <= w) {
-                    // Moved as whole 16-byte chunks: what lands past the
-                    // string is rewritten by the pixels that follow, and the
-                    // string's own pixels, all before the cursor, are not
-                    // touched by the stores.
-                    for (uint32_t i = 0; i < kChunkedCopy; i += 16) {
-                        uint8_t chunk[16];
-                        std::memcpy(chunk, src + i, 16);
-                        std::memcpy(out + i, chunk, 16);
-                    }
-                } else {
-                    CopyBytes(out, src, length - repeatFirst);
-                }
-                if (repeatFirst) out[length - 1] = out[0];
-            } else {
-                const Cursor at = CopyAcrossRows(rowStarts, w, from, length, repeatFirst, Cursor{row, x});
-                produced += length;
-                row = at.row;
-                x = at.x;
-                if (row < rowCount) dst = rowStarts[row];
-                started = true;
-                continue;
-            }
+            const size_t produced = size_t{row} * w + start.x;
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, total - produced));
+            // The last pixel apart: it may be the one set after the last
+            // string, which the first pixel overwrites with its own value.
+            CopyStretch(rowStarts, w, src, after, n - 1);
+            CopyStretch(rowStarts, w, src, after, 1);
         }
-        produced += length;
-        started = true;
-        x += length;
-        if (x == w) {
-            x = 0;
-            if (++row < rowCount) dst = rowStarts[row];
+        const uint32_t defined = stringLength + 1;
+        const bool fits = start.x + defined + kChunk <= w;
+        if (code < clear && (fits || (length & kUnwritten))) {
+            // Later occurrences of the literal copy this one.
+            table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
+            rowOf[code] = row;
         }
+        table[next] = MakeEntry(at, fits ? defined : defined | kExact);
+        rowOf[next] = row;
+        if (after.row == rowCount) return total;
+        rowStarts[after.row][after.x] = base[at];
+        row = after.row;
+        at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
+        room = w - after.x;
     }
-    return produced;
+    return size_t{row} * w + (w - room);
 }
 
 }  // namespace vlx
