@@ -42,6 +42,9 @@ magick("bmp", "v5.bmp")
 subprocess.run(["/usr/bin/convert", src, "BMP2:" + path("bmp", "os2.bmp")], check=True)
 subprocess.run(["/usr/bin/convert", src, "-type", "Palette", "-compress", "RLE", "BMP3:" + path("bmp", "rle8.bmp")],
                check=True)
+# Wide enough for the RLE8 reader's whole-chunk loop.
+subprocess.run(["/usr/bin/convert", src, "-resize", "400%", "-type", "Palette", "-compress", "RLE",
+                "BMP3:" + path("bmp", "rle8-wide.bmp")], check=True)
 subprocess.run(["/usr/bin/convert", src, "-colors", "16", "-type", "Palette", "BMP3:" + path("bmp", "pal4.bmp")],
                check=True)
 pal.save(path("gif", "plain.gif"), interlace=False)

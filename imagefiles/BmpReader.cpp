@@ -8,6 +8,7 @@
 #include "imagefiles/BmpRleDecoder.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/PictureAccess.h"
+#include "imagefiles/UnfilledPicture.h"
 
 namespace vlx {
 
@@ -147,7 +148,12 @@ bool ReadInfoBitmap(std::span<const uint8_t> d, uint32_t headerSize, CImage& ima
     if (bits <= 8) entries = clrUsed == 0 ? 1u << bits : std::min(clrUsed, 1u << bits);
     const size_t tableEnd = tableStart + 4 * size_t{entries};
     if (tableEnd > d.size()) return false;
-    auto pic = BuildPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0));
+    // RLE8 data can set every pixel byte itself: a picture small enough to
+    // come from the heap is not cleared first (larger ones come cleared).
+    const auto layout = ComputeDibLayout(width, height, outBits, entries);
+    const bool unfilled = compression == kBiRle8 && layout && layout->totalBytes < kZeroedBySystemBytes;
+    auto pic = unfilled ? BuildUnfilledPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0))
+                        : BuildPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0));
     if (!pic) return false;
     RgbQuad* palette = pic->Palette();
     for (uint32_t i = 0; i < entries; ++i) {
@@ -156,7 +162,7 @@ bool ReadInfoBitmap(std::span<const uint8_t> d, uint32_t headerSize, CImage& ima
     }
     const size_t offset = PixelOffset(d, tableEnd);
     if (compression == kBiRle8 || compression == kBiRle4) {
-        if (!DecodeBmpRle(d, offset, compression == kBiRle4, *pic)) return false;
+        if (!DecodeBmpRle(d, offset, compression == kBiRle4, *pic, !unfilled)) return false;
     } else if (!CopyRows(d, offset, bits, topDown, masks, *pic)) {
         return false;
     }

@@ -12,9 +12,30 @@ namespace vlx {
 
 namespace {
 
-// A packet costs a couple of cycles, so the loop keeps one well-predicted
-// branch per packet (run or not) and no bound checks: it first works out
-// how many packets surely fit on both sides, then runs that many.
+// One packet; false in front of one left to the caller. A packet costs a
+// couple of cycles, so the common one (a run of at most 64) takes a single
+// well-predicted branch.
+template <typename Chunks>
+[[gnu::always_inline]] inline bool Packet(const uint8_t*& src, uint8_t*& dst) {
+    const uint32_t n = src[0], v = src[1];
+    if (n - 1 < 64) [[likely]] {
+        Chunks::Run64(dst, static_cast<uint8_t>(v));
+    } else if (n != 0) {
+        Chunks::Run256(dst, static_cast<uint8_t>(v));
+    } else {
+        if (v < 3 || v > 64) return false;
+        Chunks::Copy64(dst, src + 2);
+        dst += v;
+        src += 2 + ((v + 1) & ~1u);
+        return true;
+    }
+    dst += n;
+    src += 2;
+    return true;
+}
+
+// No bound checks per packet: the loop first works out how many packets
+// surely fit on both sides, then runs that many, two at a time.
 template <typename Chunks>
 [[gnu::always_inline]] inline void DecodePackets(Rle8Stream& stream) {
     const uint8_t* src = stream.src;
@@ -25,20 +46,10 @@ template <typename Chunks>
         // moves the cursor by at most 255 pixels.
         const size_t packets = std::min(static_cast<size_t>(stream.srcLast - src) / kRle8PacketRead,
                                         static_cast<size_t>(stream.dstLast - dst) / 255);
-        if (packets == 0) break;
-        const uint8_t* const stop = src + 2 * packets;
+        if (packets < 2) break;
+        const uint8_t* const stop = src + 2 * (packets - 1);
         do {
-            const uint32_t n = src[0], v = src[1];
-            if (n != 0) [[likely]] {
-                Chunks::Run(dst, static_cast<uint8_t>(v), n);
-                dst += n;
-                src += 2;
-            } else {
-                if (v < 3 || v > 64) goto done;
-                Chunks::Copy64(dst, src + 2);
-                dst += v;
-                src += 2 + ((v + 1) & ~1u);
-            }
+            if (!Packet<Chunks>(src, dst) || !Packet<Chunks>(src, dst)) goto done;
         } while (src < stop);
     }
 done:
@@ -48,31 +59,31 @@ done:
 
 // Plain C++: 16-byte moves that any compiler turns into vector stores.
 struct PortableChunks {
-    static void Run(uint8_t* dst, uint8_t value, size_t n) {
-        uint8_t pattern[32];
+    static void Fill(uint8_t* dst, uint8_t value, size_t bytes) {
+        uint8_t pattern[16];
         std::memset(pattern, value, sizeof pattern);
-        std::memcpy(dst, pattern, 32);
-        for (size_t i = 32; i < n; i += 16) std::memcpy(dst + i, pattern, 16);
+        for (size_t i = 0; i < bytes; i += 16) std::memcpy(dst + i, pattern, 16);
     }
+    static void Run64(uint8_t* dst, uint8_t value) { Fill(dst, value, 64); }
+    static void Run256(uint8_t* dst, uint8_t value) { Fill(dst, value, 256); }
     static void Copy64(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, 64); }
 };
 
 #ifdef VLX_RLE8_WIDE
 #define VLX_RLE8_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
 
-// One 64-byte store covers most runs; longer ones take up to three more,
-// the last ending on the run's end.
 struct WideChunks {
-    VLX_RLE8_WIDE_TARGET static void Run(uint8_t* dst, uint8_t value, size_t n) {
+    VLX_RLE8_WIDE_TARGET static void Run64(uint8_t* dst, uint8_t value) {
+        _mm512_storeu_si512(dst, _mm512_set1_epi8(static_cast<char>(value)));
+    }
+    // Long runs are few but come in no order a branch could learn: the same
+    // four stores for all of them.
+    VLX_RLE8_WIDE_TARGET static void Run256(uint8_t* dst, uint8_t value) {
         const __m512i pattern = _mm512_set1_epi8(static_cast<char>(value));
         _mm512_storeu_si512(dst, pattern);
-        if (n > 64) [[unlikely]] {
-            _mm512_storeu_si512(dst + 64, pattern);
-            if (n > 128) {
-                _mm512_storeu_si512(dst + 128, pattern);
-                _mm512_storeu_si512(dst + n - 64, pattern);
-            }
-        }
+        _mm512_storeu_si512(dst + 64, pattern);
+        _mm512_storeu_si512(dst + 128, pattern);
+        _mm512_storeu_si512(dst + 192, pattern);
     }
     VLX_RLE8_WIDE_TARGET static void Copy64(uint8_t* dst, const uint8_t* src) {
         _mm512_storeu_si512(dst, _mm512_loadu_si512(src));
@@ -81,7 +92,7 @@ struct WideChunks {
 
 // Flattened so that the loop and its stores are compiled together, for this
 // target.
-VLX_RLE8_WIDE_TARGET [[gnu::flatten]] void DecodePacketsWide(Rle8Stream& stream) {
+[[gnu::flatten]] VLX_RLE8_WIDE_TARGET void DecodePacketsWide(Rle8Stream& stream) {
     DecodePackets<WideChunks>(stream);
 }
 

@@ -6,8 +6,8 @@ namespace vlx {
 
 // The inner loop of the RLE8 reader: the runs and short absolute runs that
 // make up nearly all of a file, stored with whole-chunk writes that may
-// leave stray bytes up to 64 past the cursor (the caller clears what the
-// following pixels do not cover).
+// leave stray bytes past the cursor (the caller writes or clears every byte
+// past the cursor later).
 //
 // Starting at `src` (a packet) and `dst`, decodes packets while a packet
 // can neither read past `srcLast` + 66 nor write past `dstLast` + 320, and
@@ -23,7 +23,6 @@ struct Rle8Stream {
 
 inline constexpr size_t kRle8PacketRead = 66;    // bytes a packet may read from its start
 inline constexpr size_t kRle8PacketReach = 320;  // bytes a packet may write from the cursor
-inline constexpr size_t kRle8Stray = 64;         // stray bytes past the cursor afterwards
 
 // Which loop does the work: the widest one the processor has, or the plain
 // one (same bytes; kept selectable so that both are tested on any machine).

@@ -140,21 +140,27 @@ private:
 // 8-bit pixels: one cursor over the rows as a single line of bytes, so that
 // runs and wraps need no row arithmetic (the padding picks up the pixels
 // that fall in it and is cleared at the end). Runs and short absolute runs
-// go through DecodeRle8Packets, the rest packet by packet here.
+// go through DecodeRle8Packets, the rest packet by packet here. Skipped
+// pixels are cleared here: all of them on rows the allocator left as they
+// were, only the stray bytes of whole-chunk stores on cleared rows.
 class Rle8Decoder {
 public:
-    Rle8Decoder(PictureBuild& picture, Rle8Kernel kernel)
+    Rle8Decoder(PictureBuild& picture, bool cleared, Rle8Kernel kernel)
         : bits_(picture.block.data() + picture.layout.bitsOffset),
           width_(static_cast<size_t>(picture.layout.width)),
           stride_(picture.layout.stride),
           end_(picture.layout.stride * static_cast<size_t>(picture.layout.height)),
+          cleared_(cleared),
           kernel_(kernel) {}
 
     bool Decode(std::span<const uint8_t> d, size_t p) {
         if (!Packets(d, p)) return false;
-        ClearStray(end_);
+        if (c_ < end_) Clear(end_);
+        // Padding behind the cursor may hold pixels that fell in it; past
+        // the cursor all is clear by now.
         if (stride_ > width_)
-            for (size_t row = 0; row < end_; row += stride_) std::memset(bits_ + row + width_, 0, stride_ - width_);
+            for (size_t row = 0; row < std::min(c_, end_); row += stride_)
+                std::memset(bits_ + row + width_, 0, stride_ - width_);
         return true;
     }
 
@@ -205,7 +211,6 @@ private:
         DecodeRle8Packets(stream, kernel_);
         p = static_cast<size_t>(stream.src - data);
         c_ = static_cast<size_t>(stream.dst - bits_);
-        stray_ = std::max(stray_, c_ + kRle8Stray);
     }
 
     // Pixels [c_, c_ + count) from `src`, or `value` when it is null, as far
@@ -223,33 +228,36 @@ private:
         if (c_ > row_ + stride_) row_ += (c_ - row_ - 1) / stride_ * stride_;
     }
 
-    // Skipped pixels stay 0.
+    // Skipped pixels are 0 (and so are the stray bytes of whole-chunk
+    // stores that fall among them).
     void MoveTo(size_t target) {
-        ClearStray(target);
+        Clear(target);
         c_ = target;
     }
 
-    void ClearStray(size_t upTo) {
-        const size_t stop = std::min({stray_, upTo, end_});
-        if (c_ < stop) std::memset(bits_ + c_, 0, stop - c_);
+    // Clears [c_, upTo) where it may hold anything: stray bytes lie within
+    // kRle8PacketReach of the cursor.
+    void Clear(size_t upTo) {
+        const size_t stop = cleared_ ? std::min(upTo, c_ + kRle8PacketReach) : upTo;
+        std::memset(bits_ + c_, 0, stop - c_);
     }
 
     uint8_t* const bits_;
     const size_t width_;
     const size_t stride_;
     const size_t end_;
+    const bool cleared_;  // rows zero-filled before decoding
     const Rle8Kernel kernel_;
-    size_t c_ = 0;      // the cursor, in bytes from the bottom row's start
-    size_t row_ = 0;    // start of the cursor's row
-    size_t stray_ = 0;  // bytes in [c_, stray_) may hold stray values
+    size_t c_ = 0;    // the cursor, in bytes from the bottom row's start
+    size_t row_ = 0;  // start of the cursor's row
 };
 
 }  // namespace
 
-bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
+bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture, bool cleared,
                   Rle8Kernel kernel) {
     if (fourBits) return Rle4Decoder(picture).Decode(data, pos);
-    return Rle8Decoder(picture, kernel).Decode(data, pos);
+    return Rle8Decoder(picture, cleared, kernel).Decode(data, pos);
 }
 
 }  // namespace vlx

@@ -9,13 +9,17 @@
 namespace vlx {
 
 // Decodes Windows RLE8 (or RLE4) pixel data starting at data[pos] into the
-// zero-filled bottom-up picture being built: runs, absolute runs, end of
-// row, end of bitmap and the delta escape. Pixels past a row's padding wrap
-// to the next row, pixels that fall in the padding are dropped, nothing is
-// written past the last row. False when the data ends before the
-// end-of-bitmap escape or the last row. `kernel` picks the inner loop of
+// bottom-up picture being built: runs, absolute runs, end of row, end of
+// bitmap and the delta escape; skipped pixels are 0. Pixels past a row's
+// padding wrap to the next row, pixels that fall in the padding are dropped,
+// nothing is written past the last row. False when the data ends before the
+// end-of-bitmap escape or the last row.
+//
+// `cleared`: the picture's rows are zero-filled already, as 4-bit data
+// needs. 8-bit data also takes rows as the allocator left them and then
+// writes every byte, padding included. `kernel` picks the inner loop of
 // 8-bit data (the result is the same).
 bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
-                  Rle8Kernel kernel = Rle8Kernel::Best);
+                  bool cleared = true, Rle8Kernel kernel = Rle8Kernel::Best);
 
 }  // namespace vlx

@@ -12,6 +12,7 @@
 #include "image/CImage.h"
 #include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
+#include "imagefiles/PcxRunWindows.h"
 #include "imagefiles/PictureAccess.h"
 
 namespace vlx {
@@ -20,61 +21,31 @@ namespace {
 
 constexpr size_t kHeaderSize = 128;
 
-// Room the decoder may scribble on past the bytes it is asked for: a run
-// (at most 63 bytes) is stored as 64, literals eight at a time.
-constexpr size_t kLineSlack = 64;
+// Room the decoder may scribble on past the bytes it is asked for.
+constexpr size_t kLineSlack = kPcxWindowSlack;
 
 // Run-length decoding over the whole data stream; a run may go on into the
 // next row.
 class PcxDecoder {
 public:
-    PcxDecoder(std::span<const uint8_t> data, size_t pos) : d_(data), pos_(pos) {}
+    PcxDecoder(std::span<const uint8_t> data, size_t pos) : st_{data.data(), data.size(), pos} {}
 
     // Decodes `count` bytes into `out`, which has kLineSlack bytes of room
     // after them.
     bool Fill(uint8_t* out, size_t count) {
         size_t done = 0;
-        if (pending_ > 0) {
-            done = std::min(pending_, count);
-            FillBytes(out, value_, done);
-            pending_ -= done;
+        if (st_.pending > 0) {
+            done = std::min(st_.pending, count);
+            FillBytes(out, st_.value, done);
+            st_.pending -= done;
         }
-        const uint8_t* s = d_.data();
-        const size_t size = d_.size();
-        size_t pos = pos_;
+#if defined(__x86_64__)
+        if (done < count && PcxDecodeWindows(st_, out, done, count)) return true;
+#endif
+        const uint8_t* s = st_.data;
+        const size_t size = st_.size;
+        size_t pos = st_.pos;
         while (done < count) {
-            if constexpr (std::endian::native == std::endian::little) {
-                if (size - pos >= 8) {
-                    // One step takes either the literals (bytes below 192:
-                    // not both top bits set) among the next eight, or the run
-                    // they start with, without a branch between the two: a
-                    // run's value is stored over 64 bytes, then the first
-                    // eight are the literals when there are any.
-                    uint64_t word;
-                    std::memcpy(&word, s + pos, 8);
-                    const uint64_t markers = word & (word << 1) & 0x8080808080808080ull;
-                    const size_t literals = static_cast<size_t>(std::countr_zero(markers)) / 8;
-                    const bool run = literals == 0;
-                    const auto value = static_cast<uint8_t>(word >> 8);
-                    std::memset(out + done, value, kLineSlack);
-                    const uint64_t head = run ? 0x0101010101010101ull * value : word;
-                    std::memcpy(out + done, &head, 8);
-                    size_t length = run ? (word & 0xFF) - 0xC0 : literals;
-                    pos += run ? 2 : literals;
-                    if (length > count - done) {
-                        // A run going on into the next row, or literals of it.
-                        if (run) {
-                            pending_ = length - (count - done);
-                            value_ = value;
-                        } else {
-                            pos -= length - (count - done);
-                        }
-                        length = count - done;
-                    }
-                    done += length;
-                    continue;
-                }
-            }
             if (pos >= size) return false;
             const uint8_t b = s[pos++];
             if (b < 0xC0) {
@@ -85,21 +56,18 @@ public:
             const uint8_t v = s[pos++];
             const size_t length = b - 0xC0u;
             const size_t n = std::min(length, count - done);
-            std::memset(out + done, v, kLineSlack);
+            FillBytes(out + done, v, n);
             done += n;
-            pending_ = length - n;
-            value_ = v;
+            st_.pending = length - n;
+            st_.value = v;
         }
-        pos_ = pos;
+        st_.pos = pos;
         return true;
     }
-    size_t Position() const { return pos_; }
+    size_t Position() const { return st_.pos; }
 
 private:
-    std::span<const uint8_t> d_;
-    size_t pos_;
-    size_t pending_ = 0;
-    uint8_t value_ = 0;
+    PcxStream st_;
 };
 
 // Bit b of a plane byte (pixel 7 - b of its eight) moved to that pixel's
@@ -148,6 +116,49 @@ __attribute__((target("ssse3"))) int32_t InterleaveSsse3(const uint8_t* red, con
     }
     return x;
 }
+
+// For 64 pixels (192 bytes) with byte permutes: per 64-byte third, where
+// each byte comes from among the blue and green planes (green as 64 + x),
+// and where from the red plane, with the bytes that are red.
+struct TripleThirds {
+    std::array<std::array<uint8_t, 64>, 3> blueGreen{}, red{};
+    std::array<uint64_t, 3> redBytes{};
+};
+constexpr TripleThirds MakeTripleThirds() {
+    TripleThirds t;
+    for (int third = 0; third < 3; ++third)
+        for (int j = 0; j < 64; ++j) {
+            const int at = 64 * third + j, pixel = at / 3, channel = at % 3;
+            t.blueGreen[third][j] = static_cast<uint8_t>(channel == 1 ? 64 + pixel : pixel);
+            t.red[third][j] = static_cast<uint8_t>(pixel);
+            if (channel == 2) t.redBytes[third] |= uint64_t{1} << j;
+        }
+    return t;
+}
+constexpr TripleThirds kTripleThirds = MakeTripleThirds();
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t InterleaveVbmi(const uint8_t* red,
+                                                                              const uint8_t* green,
+                                                                              const uint8_t* blue, int32_t width,
+                                                                              uint8_t* row) {
+    __m512i blueGreen[3], fromRed[3];
+    for (int i = 0; i < 3; ++i) {
+        blueGreen[i] = _mm512_loadu_si512(kTripleThirds.blueGreen[i].data());
+        fromRed[i] = _mm512_loadu_si512(kTripleThirds.red[i].data());
+    }
+    int32_t x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i b = _mm512_loadu_si512(blue + x);
+        const __m512i g = _mm512_loadu_si512(green + x);
+        const __m512i r = _mm512_loadu_si512(red + x);
+        for (int third = 0; third < 3; ++third) {
+            const __m512i bg = _mm512_permutex2var_epi8(b, blueGreen[third], g);
+            const __m512i bytes = _mm512_mask_permutexvar_epi8(bg, kTripleThirds.redBytes[third], fromRed[third], r);
+            _mm512_storeu_si512(row + 3 * x + 64 * third, bytes);
+        }
+    }
+    return x;
+}
 #endif
 
 // Red, green and blue plane lines to blue-green-red pixels.
@@ -155,8 +166,10 @@ void InterleaveTriples(const uint8_t* red, const uint8_t* green, const uint8_t* 
                        uint8_t* row) {
     int32_t x = 0;
 #if defined(__x86_64__)
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3) x = InterleaveSsse3(red, green, blue, width, row);
+    if (vbmi) x = InterleaveVbmi(red, green, blue, width, row);
+    if (ssse3) x += InterleaveSsse3(red + x, green + x, blue + x, width - x, row + 3 * x);
 #endif
     for (; x < width; ++x) {
         row[3 * x] = blue[x];
@@ -219,8 +232,9 @@ bool ReadPcx(std::span<const uint8_t> d, CImage& image) {
     std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) + kLineSlack);
     PcxDecoder decoder(d, kHeaderSize);
     for (int32_t y = 0; y < height; ++y) {
+        uint8_t* const row = pic->RowFromTop(y);
         if (!decoder.Fill(lines.data(), static_cast<size_t>(rowBytes))) return false;
-        InterleaveRow(lines.data(), perLine, planes, planeBits, width, pic->RowFromTop(y));
+        InterleaveRow(lines.data(), perLine, planes, planeBits, width, row);
     }
 
     RgbQuad* palette = pic->Palette();

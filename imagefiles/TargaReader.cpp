@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/CImage.h"
 #include "imagefiles/ByteRuns.h"
 #include "imagefiles/Codecs.h"
@@ -84,20 +88,62 @@ void FillTriples(uint8_t* dst, const TriplePattern& pattern, size_t n) {
     CopyBytes(dst + done, pattern.bytes, std::min<size_t>(total - done, 47));
 }
 
+#if defined(__x86_64__)
+// Packets of four bytes, a header and one 24-bit pixel: a raw packet of one
+// pixel (header 0) or a run (header 128 + count - 1); the commonest packets,
+// and the only ones some writers use. The pixel is spread over 48 bytes by
+// byte shuffles and stored 16 or 48 bytes at a time. Stops at any other
+// packet, near the end of the data, or when the packet and 48 bytes more do
+// not fit in the row (at `rowBytes`); moves `p` and returns the new place in
+// the row. The bytes stored past the pixels (less than 48 from the cursor)
+// are rewritten by the pixels that follow.
+__attribute__((target("ssse3"))) size_t FourBytePacketsSsse3(const uint8_t* s, size_t size, size_t& p,
+                                                           uint8_t* row, size_t x, size_t rowBytes) {
+    const __m128i first = _mm_setr_epi8(1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1);
+    const __m128i second = _mm_setr_epi8(2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2);
+    const __m128i third = _mm_setr_epi8(3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3);
+    size_t pos = p;  // a local: stores through the rows could change `p`
+    while (size - pos >= 16) {
+        const uint8_t header = s[pos];
+        if (header != 0 && header < 0x80) break;
+        const size_t bytes = 3 * (static_cast<size_t>(header & 127) + 1);
+        if (bytes + 48 > rowBytes - x) break;
+        // The data is asked for ahead: a packet takes long enough that the
+        // processor's own prefetching falls behind.
+        _mm_prefetch(reinterpret_cast<const char*>(s + pos) + 512, _MM_HINT_T0);
+        const __m128i packet = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+        const __m128i a = _mm_shuffle_epi8(packet, first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), a);
+        if (bytes > 16) {
+            const __m128i b = _mm_shuffle_epi8(packet, second), c = _mm_shuffle_epi8(packet, third);
+            for (size_t i = 0; i < bytes; i += 48) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + i), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + i + 16), b);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + i + 32), c);
+            }
+        }
+        pos += 4;
+        x += bytes;
+    }
+    p = pos;
+    return x;
+}
+#endif
+
 // Run-length packets of pixels kept as they are stored (8 bits, or 24 in
 // blue-green-red order), left to right, straight into the rows. Packets may
 // go on into the next row; decoding stops at the end of the data or of the
 // picture, and a raw packet cut short by the data gives the whole pixels
 // that are there.
 //
-// Short packets are stored a whole chunk at a time when the row has room:
-// the bytes past the packet are rewritten by the pixels that follow, or
-// cleared when the data ends; so at most kStray bytes after the cursor may
-// hold stray values.
+// Packets are stored whole chunks at a time when the row has room: the
+// bytes past the packet are rewritten by the pixels that follow, or cleared
+// when the data ends; so at most kStray bytes after the cursor may hold
+// stray values.
 template <size_t kBytes>
 void DecodeRlePackets(std::span<const uint8_t> d, size_t p, PictureBuild& pic, bool topDown) {
     constexpr size_t kChunk = 16;
-    constexpr size_t kStray = kBytes == 1 ? 64 : kChunk;
+    constexpr size_t kStray = kBytes == 1 ? 64 : 48;
     const uint8_t* s = d.data();
     const size_t size = d.size();
     const int32_t width = pic.layout.width, height = pic.layout.height;
@@ -105,8 +151,18 @@ void DecodeRlePackets(std::span<const uint8_t> d, size_t p, PictureBuild& pic, b
     int32_t y = 0;
     size_t x = 0;  // bytes into the row
     uint8_t* row = topDown ? pic.RowFromTop(0) : pic.RowFromBottom(0);
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+#endif
     while (p < size) {
         const uint8_t header = s[p];
+#if defined(__x86_64__)
+        if (kBytes == 3 && ssse3 && (header == 0 || header >= 0x80)) {
+            const size_t before = x;
+            x = FourBytePacketsSsse3(s, size, p, row, x, rowBytes);
+            if (x != before) continue;
+        }
+#endif
         if (header == 0 && size - p > 4 && x + kBytes < rowBytes) {
             // One raw pixel with more of the row after it: the commonest
             // packet of noisy pictures, taken without a data-dependent step.
@@ -142,8 +198,11 @@ void DecodeRlePackets(std::span<const uint8_t> d, size_t p, PictureBuild& pic, b
                     else FillBytes(dst, *src, bytes);
                 } else {
                     const TriplePattern pattern(src);
-                    if (bytes <= kChunk && x + kChunk <= rowBytes) std::memcpy(dst, pattern.bytes, kChunk);
-                    else FillTriples(dst, pattern, count);
+                    if (bytes <= kChunk && x + kChunk <= rowBytes) {
+                        std::memcpy(dst, pattern.bytes, kChunk);
+                    } else {
+                        FillTriples(dst, pattern, count);
+                    }
                 }
             } else if (bytes <= kChunk && x + kChunk <= rowBytes && p - bytes + kChunk <= size) {
                 uint8_t chunk[kChunk];

@@ -4,6 +4,7 @@
 // that ends early and runs past the picture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,11 +61,14 @@ Decoded Reference(const Bytes& d, int32_t w, int32_t h) {
     return out;
 }
 
-Decoded Decode(const Bytes& d, int32_t w, int32_t h, Rle8Kernel kernel) {
+// On zero-filled rows, or on rows full of garbage where the decoder must set
+// every byte itself.
+Decoded Decode(const Bytes& d, int32_t w, int32_t h, bool cleared, Rle8Kernel kernel) {
     auto pic = BuildPicture(w, h, 8, 256);
     EXPECT_TRUE(pic.has_value());
+    if (!cleared) std::memset(pic->block.data() + pic->layout.bitsOffset, 0xA5, pic->layout.imageBytes);
     Decoded out;
-    out.ok = DecodeBmpRle(d, 0, false, *pic, kernel);
+    out.ok = DecodeBmpRle(d, 0, false, *pic, cleared, kernel);
     const uint8_t* bits = pic->block.data() + pic->layout.bitsOffset;
     out.bits.assign(bits, bits + pic->layout.imageBytes);
     return out;
@@ -72,16 +76,19 @@ Decoded Decode(const Bytes& d, int32_t w, int32_t h, Rle8Kernel kernel) {
 
 void ExpectAsReference(const Bytes& d, int32_t w, int32_t h, const std::string& what) {
     const Decoded expected = Reference(d, w, h);
-    for (Rle8Kernel kernel : {Rle8Kernel::Best, Rle8Kernel::Portable}) {
-        const Decoded got = Decode(d, w, h, kernel);
-        const char* name = kernel == Rle8Kernel::Best ? "best" : "portable";
-        EXPECT_EQ(got.ok, expected.ok) << what << " " << name << " " << w << "x" << h;
-        if (!expected.ok) continue;  // the reader drops the picture
-        ASSERT_EQ(got.bits.size(), expected.bits.size());
-        size_t first = 0;
-        while (first < got.bits.size() && got.bits[first] == expected.bits[first]) ++first;
-        EXPECT_EQ(first, got.bits.size()) << what << " " << name << " " << w << "x" << h << ": first difference at byte "
-                                          << first;
+    for (bool cleared : {true, false}) {
+        for (Rle8Kernel kernel : {Rle8Kernel::Best, Rle8Kernel::Portable}) {
+            const Decoded got = Decode(d, w, h, cleared, kernel);
+            const std::string name = std::string(kernel == Rle8Kernel::Best ? "best" : "portable") +
+                                     (cleared ? " cleared " : " unfilled ") + std::to_string(w) + "x" +
+                                     std::to_string(h);
+            EXPECT_EQ(got.ok, expected.ok) << what << " " << name;
+            if (!expected.ok) continue;  // the reader drops the picture
+            ASSERT_EQ(got.bits.size(), expected.bits.size());
+            size_t first = 0;
+            while (first < got.bits.size() && got.bits[first] == expected.bits[first]) ++first;
+            EXPECT_EQ(first, got.bits.size()) << what << " " << name << ": first difference at byte " << first;
+        }
     }
 }
 

@@ -3,9 +3,12 @@
 // their place across row ends, interlaced 8-bit GIFs land on their rows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "TestPictures.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/GifLzw.h"
+#include "imagefiles/PcxRunWindows.h"
 
 namespace vlx {
 namespace {
@@ -115,6 +118,52 @@ TEST(WideRows, TargaPacketsEndingEarlyLeaveTheRestBlank) {
     EXPECT_EQ(PixelsFromTop(image)[0], row);
 }
 
+// Random Targa run-length data, 8- and 24-bit: raw packets of one pixel and
+// of many, short and long runs, going on across row ends; whole and cut at
+// a random byte. Checked against a plain decoding, in which the pixels the
+// data does not reach stay 0.
+TEST(WideRows, TargaRandomPacketsMatchAPlainDecoding) {
+    for (const int depth : {8, 24}) {
+        std::mt19937 random(static_cast<uint32_t>(depth));
+        const int32_t w = 301, h = 30;
+        const size_t total = static_cast<size_t>(w) * h, size = depth / 8;
+        Bytes data;
+        for (size_t pixels = 0; pixels < total;) {
+            const uint32_t kind = random() % 10;
+            size_t count = kind < 4 ? 1 : kind < 8 ? 2 + random() % 4 : 1 + random() % 128;
+            count = std::min(count, total - pixels);
+            const bool run = kind >= 4 && kind < 9;
+            data.push_back(static_cast<uint8_t>((run ? 128 : 0) + count - 1));
+            for (size_t i = 0; i < (run ? 1 : count) * size; ++i) data.push_back(static_cast<uint8_t>(random()));
+            pixels += count;
+        }
+        for (const size_t cut : {data.size(), data.size() / 3 + random() % 97}) {
+            const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+            std::vector<uint32_t> plain;
+            const auto pixel = [&](size_t at) {
+                return size == 1 ? part[at] : uint32_t{part[at]} << 16 | part[at + 1] << 8 | part[at + 2];
+            };
+            for (size_t at = 0; at < part.size() && plain.size() < total;) {
+                const uint8_t header = part[at++];
+                const size_t count = (header & 127u) + 1;
+                if (header & 128) {
+                    if (part.size() - at < size) break;
+                    plain.insert(plain.end(), count, pixel(at));
+                    at += size;
+                } else {
+                    for (size_t i = 0; i < count && part.size() - at >= size; ++i, at += size) plain.push_back(pixel(at));
+                }
+            }
+            plain.resize(total, 0);
+            CImage image;
+            ASSERT_TRUE(ReadTarga(TargaRle(w, h, depth, part), image)) << depth << " " << cut;
+            const auto got = PixelsFromTop(image);
+            for (size_t i = 0; i < total; ++i)
+                ASSERT_EQ(got[h - 1 - i / w][i % w], plain[i]) << depth << " " << cut << " pixel " << i;
+        }
+    }
+}
+
 TEST(WideRows, PcxRunsGoOnIntoTheNextRow) {
     // 8-bit, 20 x 3: one run of 45 covers two rows and five pixels of the
     // third, whose rest are literals; the palette follows.
@@ -132,6 +181,99 @@ TEST(WideRows, PcxRunsGoOnIntoTheNextRow) {
     for (int x = 5; x < 20; ++x) expected[2][x] = static_cast<uint32_t>(x);
     EXPECT_EQ(PixelsFromTop(image), expected);
 }
+
+// A PCX run-length stream of `total` bytes: literals, runs of every count
+// (0 to 63, values that look like counts included), and the bytes it stands
+// for.
+void RandomPcxStream(std::mt19937& random, size_t total, Bytes& stream, Bytes& plain) {
+    while (plain.size() < total) {
+        const uint32_t kind = random() % 10;
+        if (kind < 4) {
+            const auto v = static_cast<uint8_t>(random() % 0xC0);
+            stream.push_back(v);
+            plain.push_back(v);
+            continue;
+        }
+        size_t count = kind < 6 ? 1 : kind < 9 ? 2 + random() % 8 : random() % 64;
+        count = std::min(count, total - plain.size());
+        const auto v = static_cast<uint8_t>(random());
+        stream.insert(stream.end(), {static_cast<uint8_t>(0xC0 + count), v});
+        plain.insert(plain.end(), count, v);
+    }
+}
+
+// Random PCX streams, 8- and 24-bit: literals, runs of every count (0 to
+// 63, value bytes that look like counts included) going on across row and
+// plane ends, checked against a plain decoding. Long enough for the
+// decoder's 64-byte windows, whose ends fall anywhere among the packets.
+TEST(WideRows, PcxRandomStreamsMatchAPlainDecoding) {
+    for (const int planes : {1, 3}) {
+        for (const uint32_t seed : {1u, 2u, 3u}) {
+            std::mt19937 random(seed * 7 + static_cast<uint32_t>(planes));
+            const int32_t w = 301, h = 40;
+            const size_t perLine = 302, rowBytes = perLine * static_cast<size_t>(planes);
+            const size_t total = rowBytes * h;
+            Bytes header(128, 0);
+            header[0] = 10, header[1] = 5, header[2] = 1, header[3] = 8;
+            header[8] = static_cast<uint8_t>(w - 1), header[9] = static_cast<uint8_t>((w - 1) >> 8);
+            header[10] = static_cast<uint8_t>(h - 1);
+            header[65] = static_cast<uint8_t>(planes), header[66] = static_cast<uint8_t>(perLine),
+            header[67] = static_cast<uint8_t>(perLine >> 8);
+            Bytes stream, plain;
+            RandomPcxStream(random, total, stream, plain);
+            Bytes file = header;
+            file.insert(file.end(), stream.begin(), stream.end());
+            if (planes == 1) {
+                file.push_back(12);
+                for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+            }
+            CImage image;
+            ASSERT_TRUE(ReadPcx(file, image)) << planes << " " << seed;
+            const auto got = PixelsFromTop(image);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t* line = plain.data() + rowBytes * y;
+                    const uint32_t expected =
+                        planes == 1 ? line[x] : uint32_t{line[2 * perLine + x]} << 16 | line[perLine + x] << 8 | line[x];
+                    ASSERT_EQ(got[y][x], expected) << planes << " " << seed << " " << x << "," << y;
+                }
+            if (planes == 3) {
+                // Cut short, the stream is refused.
+                file.resize(128 + stream.size() / 2);
+                EXPECT_FALSE(ReadPcx(file, image));
+            }
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// Both builds of the window decoder, line by line over a random stream:
+// every line they finish is the plain decoding's, and they finish all but
+// the last few.
+TEST(WideRows, PcxWindowDecodersMatchAPlainDecoding) {
+    std::mt19937 random(11);
+    Bytes stream, plain;
+    const size_t line = 97;
+    RandomPcxStream(random, line * 400, stream, plain);
+    using Decode = bool (*)(PcxStream&, uint8_t*, size_t&, size_t);
+    std::vector<Decode> decoders{PcxDecodeWindowsSse2};
+    if (PcxAvx2Available()) decoders.push_back(PcxDecodeWindowsAvx2);
+    if (PcxAvx512Available()) decoders.push_back(PcxDecodeWindowsAvx512);
+    for (const Decode decode : decoders) {
+        PcxStream st{stream.data(), stream.size(), 0};
+        Bytes out(line + kPcxWindowSlack);
+        size_t lines = 0;
+        for (; lines < 400; ++lines) {
+            size_t done = std::min(st.pending, line);
+            std::fill_n(out.begin(), done, st.value);
+            st.pending -= done;
+            if (!decode(st, out.data(), done, line)) break;
+            ASSERT_TRUE(std::equal(out.begin(), out.begin() + line, plain.begin() + line * lines)) << lines;
+        }
+        EXPECT_GT(lines, 380u);
+    }
+}
+#endif
 
 TEST(WideRows, InterlacedEightBitGifLandsOnItsRows) {
     // 70 x 21 with 256 colours: flat stretches and noise, so that LZW

@@ -1,0 +1,17 @@
+// The window decoder with 32-byte stores, and with single-run counts
+// dropped first; this file is compiled for AVX2 and BMI.
+#if defined(__x86_64__)
+#include "imagefiles/PcxRunWindows.inl"
+
+namespace vlx {
+
+bool PcxDecodeWindowsAvx2(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {
+    return DecodeWindows<false>(stream, out, done, count);
+}
+
+bool PcxDecodeWindowsAvx512(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {
+    return DecodeWindows<true>(stream, out, done, count);
+}
+
+}  // namespace vlx
+#endif
