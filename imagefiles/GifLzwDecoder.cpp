@@ -7,14 +7,18 @@
 #include "imagefiles/ByteRuns.h"
 #include "platform/MemoryBlock.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vlx {
 
 namespace {
 
 constexpr uint32_t kMaxCodes = 4096;
 // Zero bytes after the data read so far: codes are read four to a word load,
-// up to three past the last whole one.
-constexpr size_t kTailPadding = 16;
+// or eight to a 16-byte load, up to seven past the last whole one.
+constexpr size_t kTailPadding = 32;
 
 // Strings are copied as whole chunks of this size: a copy reads and writes
 // up to kChunk - 1 bytes past the string's end. The bytes it leaves there
@@ -128,6 +132,35 @@ constexpr uint32_t kBatch = 64;
     }
 }
 
+#if defined(__x86_64__)
+// The same eight at a time in 32-byte registers: the sixteen bytes that hold
+// eight codes are spread to one 32-bit lane per code, shifted and masked.
+// `count` is rounded up to a multiple of eight.
+[[gnu::target("avx2")]] void ReadCodesWide(const uint8_t* in, uint64_t bitPos, uint32_t bits, uint32_t count,
+                                          uint16_t* out) {
+    alignas(32) uint8_t spread[32];
+    alignas(32) uint32_t shifts[8];
+    // Eight codes take `bits` bytes: where each starts in them stays the
+    // same from one eight to the next.
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t bit = static_cast<uint32_t>(bitPos & 7) + i * bits;
+        shifts[i] = bit & 7;
+        for (uint32_t k = 0; k < 4; ++k) spread[4 * i + k] = static_cast<uint8_t>(k < 3 ? (bit >> 3) + k : 0x80);
+    }
+    const __m256i spreadLanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(spread));
+    const __m256i shiftLanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(shifts));
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>((1u << bits) - 1));
+    const uint8_t* p = in + (bitPos >> 3);
+    for (uint32_t i = 0; i < count; i += 8, p += bits) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m256i codes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), spreadLanes);
+        codes = _mm256_and_si256(_mm256_srlv_epi32(codes, shiftLanes), mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi32(_mm256_castsi256_si128(codes), _mm256_extracti128_si256(codes, 1)));
+    }
+}
+#endif
+
 // Where the next pixel goes: row and column of the output.
 struct Cursor {
     uint32_t row;
@@ -174,7 +207,8 @@ struct Source {
 }
 
 // The decoder, compiled once for every processor and once for those with
-// 32-byte registers.
+// 32-byte registers (`kWide`), which also read the codes with them.
+template <bool kWide>
 [[gnu::always_inline]] inline size_t Decode(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
                                             std::span<uint8_t* const> rows, int32_t width) {
     if (minCodeSize < 1 || minCodeSize > 11 || width < 1 || width > 65535 || rows.empty()) return 0;
@@ -213,7 +247,7 @@ struct Source {
     uint64_t at = static_cast<uint64_t>(rowStarts[0] - base);  // offset of the next pixel
     uint64_t room = w;                                         // pixels left in its row
     uint64_t bitPos = 0;
-    uint16_t batch[kBatch];
+    uint16_t batch[kBatch + 8];
     // Codes are read a batch at a time, all of one width: up to the next
     // width change, the end of the data read so far or the batch's size. A
     // clear code drops the rest of its batch.
@@ -237,7 +271,12 @@ struct Source {
         const uint32_t count =
             static_cast<uint32_t>(std::min<uint64_t>({available, grows ? limit - next : kBatch, kBatch}));
         if (count == 0) break;
-        ReadCodes(in, bitPos, bits, count, batch);
+#if defined(__x86_64__)
+        if constexpr (kWide)
+            ReadCodesWide(in, bitPos, bits, count, batch);
+        else
+#endif
+            ReadCodes(in, bitPos, bits, count, batch);
         const uint16_t* const batchEnd = batch + count;
         const uint16_t* c = batch;
         for (; c != batchEnd; ++c) {
@@ -337,13 +376,13 @@ stop:
 
 size_t DecodePortable(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
                       int32_t width) {
-    return Decode(data, pos, minCodeSize, rows, width);
+    return Decode<false>(data, pos, minCodeSize, rows, width);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2,bmi,bmi2")]] size_t DecodeWide(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
                                                   std::span<uint8_t* const> rows, int32_t width) {
-    return Decode(data, pos, minCodeSize, rows, width);
+    return Decode<true>(data, pos, minCodeSize, rows, width);
 }
 
 bool HasWideRegisters() {
