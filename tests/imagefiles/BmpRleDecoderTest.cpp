@@ -1,7 +1,7 @@
 // The RLE8 and RLE4 decoders (both inner loops, on cleared and uncleared
-// rows) against a pixel-by-pixel reference, on hand-picked streams and on many random ones: runs of every
-// length, absolute runs, row ends, deltas, wraps through the padding, data
-// that ends early and runs past the picture.
+// rows) against a pixel-by-pixel reference, on hand-picked streams and on
+// many random ones: runs of every length, absolute runs, row ends, deltas,
+// wraps through the padding, data that ends early and runs past the picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
