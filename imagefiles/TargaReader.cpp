@@ -108,6 +108,9 @@ __attribute__((target("ssse3"))) size_t FourBytePacketsSsse3(const uint8_t* s, s
         if (header != 0 && header < 0x80) break;
         const size_t bytes = 3 * (static_cast<size_t>(header & 127) + 1);
         if (bytes + 48 > rowBytes - x) break;
+        // The data is asked for ahead: a packet takes long enough that the
+        // processor's own prefetching falls behind.
+        _mm_prefetch(reinterpret_cast<const char*>(s + pos) + 512, _MM_HINT_T0);
         const __m128i packet = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
         const __m128i a = _mm_shuffle_epi8(packet, first);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), a);
