@@ -12,8 +12,9 @@ namespace vlx {
 namespace {
 
 constexpr uint32_t kMaxCodes = 4096;
-// Zero bytes after the gathered data, so that a code is one word load.
-constexpr size_t kTailPadding = 8;
+// Zero bytes after the data read so far: codes are read four to a word load,
+// up to three past the last whole one.
+constexpr size_t kTailPadding = 16;
 
 // Strings are copied as whole chunks of this size: a copy reads and writes
 // up to kChunk - 1 bytes past the string's end. The bytes it leaves there
@@ -28,60 +29,103 @@ constexpr uint32_t kChunk = 64;
 // and the strings that would be written too close to a row end, to the
 // exact path.
 constexpr uint32_t kExact = 1u << 16;
-// With kExact: a literal whose byte has not been written yet.
-constexpr uint32_t kUnwritten = 1u << 17;
+// With kExact: a string that runs across a row end, and a literal whose
+// byte has not been written yet (or a code with no string).
+constexpr uint32_t kCrosses = 1u << 17;
+constexpr uint32_t kUnwritten = 1u << 18;
 
 constexpr uint64_t MakeEntry(uint64_t offset, uint32_t length) { return offset | uint64_t{length} << 32; }
 
-// The data bytes of consecutive sub-blocks up to their terminator, in one
-// block followed by kTailPadding zeros; `pos` moves past the terminator.
-// Empty when it cannot be allocated.
-MemoryBlock GatherSubBlocks(std::span<const uint8_t> data, size_t& pos, size_t& bytes) {
-    size_t end = pos;
-    bytes = 0;
-    while (end < data.size()) {
-        const size_t length = data[end++];
-        if (length == 0) break;
-        const size_t n = std::min(length, data.size() - end);
-        bytes += n;
-        end += n;
-    }
-    MemoryBlock block = MemoryBlock::Allocate(bytes + kTailPadding);
-    if (block) {
-        uint8_t* out = block.data();
-        for (size_t p = pos; p < end;) {
-            const size_t length = data[p++];
-            if (length == 0) break;
-            const size_t n = std::min(length, end - p);
-            std::memcpy(out, data.data() + p, n);
-            out += n;
-            p += n;
-        }
-    }
-    pos = end;
-    return block;
-}
+// The data bytes of the sub-blocks, a stretch at a time, in a buffer with
+// zeros after them so that a code is one word load.
+class SubBlockStream {
+public:
+    SubBlockStream(std::span<const uint8_t> data, size_t pos) : data_(data), pos_(pos) { Fill(0); }
 
-uint64_t LoadLe64(const uint8_t* p) {
+    const uint8_t* Bytes() const { return buffer_; }
+    int64_t BitEnd() const { return static_cast<int64_t>(staged_) * 8; }
+    bool Ended() const { return ended_; }
+
+    // Drops the bytes before `from` and appends those of the next
+    // sub-blocks.
+    void Fill(size_t from) {
+        std::memmove(buffer_, buffer_ + from, staged_ - from);
+        staged_ -= from;
+        while (!ended_ && staged_ < kStretch) {
+            if (pos_ >= data_.size() || data_[pos_] == 0) {
+                ended_ = true;
+                if (pos_ < data_.size()) ++pos_;
+                break;
+            }
+            const size_t length = data_[pos_++];
+            const size_t n = std::min(length, data_.size() - pos_);
+            CopyBytes(buffer_ + staged_, data_.data() + pos_, n);
+            staged_ += n;
+            pos_ += n;
+        }
+        std::memset(buffer_ + staged_, 0, kTailPadding);
+    }
+
+    // Where the data continues after the block terminator (or the end of the
+    // data), whatever was read.
+    size_t Finish() {
+        while (!ended_) {
+            if (pos_ >= data_.size() || data_[pos_] == 0) {
+                ended_ = true;
+                if (pos_ < data_.size()) ++pos_;
+                break;
+            }
+            pos_ += 1 + std::min<size_t>(data_[pos_], data_.size() - pos_ - 1);
+        }
+        return pos_;
+    }
+
+private:
+    static constexpr size_t kStretch = 4096;
+    std::span<const uint8_t> data_;
+    size_t pos_;
+    size_t staged_ = 0;
+    bool ended_ = false;
+    uint8_t buffer_[kStretch + 255 + kTailPadding];
+};
+
+[[gnu::always_inline]] inline uint64_t LoadLe64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
-// Sixteen bytes held in a vector register.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+// Thirty-two bytes held in vector registers (two on processors without
+// 32-byte ones).
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 
-void CopyChunk(uint8_t* dst, const uint8_t* src) {
-    Bytes16 a, b, c, d;
-    std::memcpy(&a, src, 16);
-    std::memcpy(&b, src + 16, 16);
-    std::memcpy(&c, src + 32, 16);
-    std::memcpy(&d, src + 48, 16);
-    std::memcpy(dst, &a, 16);
-    std::memcpy(dst + 16, &b, 16);
-    std::memcpy(dst + 32, &c, 16);
-    std::memcpy(dst + 48, &d, 16);
+[[gnu::always_inline]] inline void CopyChunk(uint8_t* dst, const uint8_t* src) {
+    Bytes32 a, b;
+    std::memcpy(&a, src, 32);
+    std::memcpy(&b, src + 32, 32);
+    std::memcpy(dst, &a, 32);
+    std::memcpy(dst + 32, &b, 32);
+}
+
+// Codes read ahead at a time.
+constexpr uint32_t kBatch = 64;
+
+// `count` codes of `bits` bits from bit `bitPos` of `in` (rounded up to a
+// multiple of four), four to a word.
+[[gnu::always_inline]] inline void ReadCodes(const uint8_t* in, uint64_t bitPos, uint32_t bits, uint32_t count,
+                                             uint16_t* out) {
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    for (uint32_t i = 0; i < count; i += 4, bitPos += 4 * bits) {
+        uint64_t word = LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7);
+        out[i] = static_cast<uint16_t>(word & mask);
+        word >>= bits;
+        out[i + 1] = static_cast<uint16_t>(word & mask);
+        word >>= bits;
+        out[i + 2] = static_cast<uint16_t>(word & mask);
+        word >>= bits;
+        out[i + 3] = static_cast<uint16_t>(word & mask);
+    }
 }
 
 // Where the next pixel goes: row and column of the output.
@@ -98,12 +142,29 @@ struct Source {
     uint32_t row;
 };
 
+// Exactly [dst, dst + n) from [src, src + n), which do not overlap: in
+// 32-byte chunks, the last one overlapping the one before.
+[[gnu::always_inline]] inline void CopyExact(uint8_t* dst, const uint8_t* src, size_t n) {
+    if (n < 32) {
+        CopyBytes(dst, src, n);
+        return;
+    }
+    Bytes32 last;
+    std::memcpy(&last, src + n - 32, 32);
+    for (size_t i = 0; i + 32 < n; i += 32) {
+        Bytes32 chunk;
+        std::memcpy(&chunk, src + i, 32);
+        std::memcpy(dst + i, &chunk, 32);
+    }
+    std::memcpy(dst + n - 32, &last, 32);
+}
+
 // Copies `count` pixels from `src` to `dst`, each moving across row ends,
 // exactly: nothing is written past the last pixel.
-void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst, uint32_t count) {
+[[gnu::always_inline]] inline void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst, uint32_t count) {
     while (count > 0) {
         const uint32_t n = std::min({count, src.run, width - dst.x});
-        CopyBytes(rows[dst.row] + dst.x, src.at, n);
+        CopyExact(rows[dst.row] + dst.x, src.at, n);
         count -= n;
         src.at += n;
         src.run -= n;
@@ -112,43 +173,35 @@ void CopyStretch(uint8_t* const* rows, uint32_t width, Source& src, Cursor& dst,
     }
 }
 
-}  // namespace
-
-size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
-                 int32_t width) {
+// The decoder, compiled once for every processor and once for those with
+// 32-byte registers.
+[[gnu::always_inline]] inline size_t Decode(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                                            std::span<uint8_t* const> rows, int32_t width) {
     if (minCodeSize < 1 || minCodeSize > 11 || width < 1 || width > 65535 || rows.empty()) return 0;
     // Strings are found by their offset from the lowest row.
     uint8_t* const base = *std::min_element(rows.begin(), rows.end());
     if (static_cast<size_t>(*std::max_element(rows.begin(), rows.end()) - base) > 0xFFFFFFFFu - 2 * 65536u) return 0;
-    size_t bytes = 0;
-    const MemoryBlock codes = GatherSubBlocks(data, pos, bytes);
+    SubBlockStream stream(data, pos);
     // The entries, one slot past the last code where a full table puts the
     // string it no longer keeps, and the rows the strings start in.
     MemoryBlock tableBlock = MemoryBlock::Allocate((sizeof(uint64_t) + sizeof(uint32_t)) * (kMaxCodes + 1));
-    if (!codes || !tableBlock) return 0;
+    if (!tableBlock) {
+        pos = stream.Finish();
+        return 0;
+    }
     uint64_t* const table = reinterpret_cast<uint64_t*>(tableBlock.data());
     uint32_t* const rowOf = reinterpret_cast<uint32_t*>(table + kMaxCodes + 1);
-    const uint8_t* const in = codes.data();
-    const int64_t bitEnd = static_cast<int64_t>(bytes) * 8;
+    const uint8_t* const in = stream.Bytes();
+    int64_t bitEnd = stream.BitEnd();
 
     const uint32_t clear = 1u << minCodeSize;
     const uint32_t end = clear + 1;
     for (uint32_t c = 0; c <= end; ++c) table[c] = MakeEntry(0, 1 | kExact | kUnwritten);
 
-    uint32_t codeWidth = 0, widthLimit = 0;
-    uint64_t mask = 0;
-    int64_t lastStart = 0;  // a code starting past this bit would end past the data
     // The code the next string gets. After a clear code it stands one
     // lower: the code that follows defines nothing.
-    uint32_t next = 0;
-    auto reset = [&] {
-        codeWidth = minCodeSize + 1;
-        mask = (uint64_t{1} << codeWidth) - 1;
-        widthLimit = 1u << codeWidth;
-        lastStart = bitEnd - codeWidth;
-        next = clear + 1;
-    };
-    reset();
+    uint32_t next = clear + 1;
+    uint32_t bits = minCodeSize + 1;
 
     // The cursor lives in locals: stores through byte pointers would make
     // the compiler reload it from memory after every pixel otherwise.
@@ -160,88 +213,158 @@ size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, st
     uint64_t at = static_cast<uint64_t>(rowStarts[0] - base);  // offset of the next pixel
     uint64_t room = w;                                         // pixels left in its row
     uint64_t bitPos = 0;
+    uint16_t batch[kBatch];
+    // Codes are read a batch at a time, all of one width: up to the next
+    // width change, the end of the data read so far or the batch's size. A
+    // clear code drops the rest of its batch.
+    //
     // The pixel after each string is set to the string's first pixel until
     // the next string overwrites it: a code that names the string being
     // defined (the last string and its first pixel) then reads all of its
     // pixels from where the last string was written.
     for (;;) {
-        if (static_cast<int64_t>(bitPos) > lastStart) [[unlikely]]
-            break;
-        const uint32_t code = static_cast<uint32_t>(LoadLe64(in + (bitPos >> 3)) >> (bitPos & 7) & mask);
-        bitPos += codeWidth;
-        // The string defined by the last code joins the table.
-        if (++next >= widthLimit) [[unlikely]] {
-            if (codeWidth < 12) {
-                ++codeWidth;
-                mask = (uint64_t{1} << codeWidth) - 1;
-                widthLimit = codeWidth < 12 ? 1u << codeWidth : kMaxCodes;
-                lastStart = bitEnd - codeWidth;
-            } else {
-                next = kMaxCodes;  // full: strings are no longer kept
+        const uint32_t limit = bits < 12 ? 1u << bits : kMaxCodes;
+        uint64_t available = bitPos + bits <= static_cast<uint64_t>(bitEnd) ? (bitEnd - bitPos) / bits : 0;
+        if (available < kBatch && !stream.Ended()) {
+            stream.Fill(bitPos >> 3);
+            bitPos &= 7;
+            bitEnd = stream.BitEnd();
+            available = bitPos + bits <= static_cast<uint64_t>(bitEnd) ? (bitEnd - bitPos) / bits : 0;
+        }
+        // Each code makes the string of the code before it part of the
+        // table, while there is room.
+        const uint32_t grows = next < kMaxCodes;
+        const uint32_t count =
+            static_cast<uint32_t>(std::min<uint64_t>({available, grows ? limit - next : kBatch, kBatch}));
+        if (count == 0) break;
+        ReadCodes(in, bitPos, bits, count, batch);
+        const uint16_t* const batchEnd = batch + count;
+        const uint16_t* c = batch;
+        for (; c != batchEnd; ++c) {
+            const uint32_t code = *c;
+            next += grows;
+            if (code >= next) [[unlikely]]
+                goto stop;  // not in the table yet
+            const uint64_t entry = table[code];
+            const uint32_t length = static_cast<uint32_t>(entry >> 32);
+            if (length + kChunk < room) [[likely]] {
+                // The string and the chunks' overrun stay in the row, with a
+                // pixel to spare for the string that the next code defines.
+                const uint8_t* const src = base + static_cast<uint32_t>(entry);
+                uint8_t* const dst = base + at;
+                CopyChunk(dst, src);
+                for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
+                dst[length] = src[0];
+                table[next] = MakeEntry(at, length + 1);
+                at += length;
+                room -= length;
+                continue;
             }
-        }
-        if (code >= next) [[unlikely]]
-            break;
-        const uint64_t entry = table[code];
-        const uint32_t length = static_cast<uint32_t>(entry >> 32);
-        if (length + kChunk < room) [[likely]] {
-            // The string and the chunks' overrun stay in the row, with a
-            // pixel to spare for the string that the next code defines.
-            const uint8_t* const src = base + static_cast<uint32_t>(entry);
-            uint8_t* const dst = base + at;
-            CopyChunk(dst, src);
-            for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
-            dst[length] = src[0];
-            table[next] = MakeEntry(at, length + 1);
-            at += length;
-            room -= length;
-            continue;
-        }
-        if (code == clear) {
-            reset();
-            continue;
-        }
-        if (code == end) break;
+            const uint32_t stringLength = length & (kExact - 1);
+            if (!(length & (kCrosses | kUnwritten)) && stringLength < room) {
+                // Near a row end, in one row, like its first occurrence:
+                // copied exactly. The last pixel apart, as it may be the one
+                // set after the last string.
+                const uint8_t* const src = base + static_cast<uint32_t>(entry);
+                uint8_t* const dst = base + at;
+                CopyExact(dst, src, stringLength - 1);
+                dst[stringLength - 1] = src[stringLength - 1];
+                dst[stringLength] = src[0];
+                const uint32_t x = w - static_cast<uint32_t>(room);
+                table[next] = MakeEntry(at, stringLength + 1 + (x + stringLength + 1 + kChunk > w ? kExact : 0));
+                at += stringLength;
+                room -= stringLength;
+                continue;
+            }
+            if (code == clear) break;
+            if (code == end) goto stop;
 
-        // A string near or across a row end, or a literal's first
-        // occurrence: copied exactly, a stretch at a time.
-        const uint32_t stringLength = length & (kExact - 1);
-        const Cursor start{row, w - static_cast<uint32_t>(room)};
-        Cursor after = start;
-        if (length & kUnwritten) {
-            base[at] = static_cast<uint8_t>(code);
-            after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
-        } else {
-            const uint8_t* const source = base + static_cast<uint32_t>(entry);
-            Source src{source, stringLength, 0};
-            if (length & kExact) {
-                // Defined here, with its row.
-                src.row = rowOf[code];
-                src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
+            // A string across a row end, to or from, or a literal's first
+            // occurrence: copied exactly, a stretch at a time.
+            const Cursor start{row, w - static_cast<uint32_t>(room)};
+            Cursor after = start;
+            if (length & kUnwritten) {
+                base[at] = static_cast<uint8_t>(code);
+                after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
+            } else {
+                const uint8_t* const source = base + static_cast<uint32_t>(entry);
+                Source src{source, stringLength, 0};
+                if (length & kCrosses) {
+                    // Defined here, with its row.
+                    src.row = rowOf[code];
+                    src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
+                }
+                const size_t produced = size_t{row} * w + start.x;
+                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, total - produced));
+                // The last pixel apart: it may be the one set after the last
+                // string, which the first pixel overwrites with its own value.
+                CopyStretch(rowStarts, w, src, after, n - 1);
+                CopyStretch(rowStarts, w, src, after, 1);
             }
-            const size_t produced = size_t{row} * w + start.x;
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, total - produced));
-            // The last pixel apart: it may be the one set after the last
-            // string, which the first pixel overwrites with its own value.
-            CopyStretch(rowStarts, w, src, after, n - 1);
-            CopyStretch(rowStarts, w, src, after, 1);
+            const uint32_t defined = stringLength + 1;
+            const bool fits = start.x + defined + kChunk <= w;
+            if (code < clear && (fits || (length & kUnwritten))) {
+                // Later occurrences of the literal copy this one.
+                table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
+                rowOf[code] = row;
+            }
+            table[next] = MakeEntry(
+                at, fits ? defined : defined | kExact | (start.x + defined > w ? kCrosses : 0));
+            rowOf[next] = row;
+            if (after.row == rowCount) {
+                pos = stream.Finish();
+                return total;
+            }
+            rowStarts[after.row][after.x] = base[at];
+            row = after.row;
+            at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
+            room = w - after.x;
         }
-        const uint32_t defined = stringLength + 1;
-        const bool fits = start.x + defined + kChunk <= w;
-        if (code < clear && (fits || (length & kUnwritten))) {
-            // Later occurrences of the literal copy this one.
-            table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
-            rowOf[code] = row;
+        if (c != batchEnd) {
+            // A clear code: the table empties, the width starts over.
+            bitPos += (c - batch + 1) * bits;
+            next = clear + 1;
+            bits = minCodeSize + 1;
+            continue;
         }
-        table[next] = MakeEntry(at, fits ? defined : defined | kExact);
-        rowOf[next] = row;
-        if (after.row == rowCount) return total;
-        rowStarts[after.row][after.x] = base[at];
-        row = after.row;
-        at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
-        room = w - after.x;
+        bitPos += count * bits;
+        if (next == limit && bits < 12) ++bits;
     }
+stop:
+    pos = stream.Finish();
     return size_t{row} * w + (w - room);
+}
+
+size_t DecodePortable(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
+                      int32_t width) {
+    return Decode(data, pos, minCodeSize, rows, width);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2,bmi,bmi2")]] size_t DecodeWide(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                                                  std::span<uint8_t* const> rows, int32_t width) {
+    return Decode(data, pos, minCodeSize, rows, width);
+}
+
+bool HasWideRegisters() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
+                 int32_t width) {
+#if defined(__x86_64__)
+    if (HasWideRegisters()) return DecodeWide(data, pos, minCodeSize, rows, width);
+#endif
+    return DecodePortable(data, pos, minCodeSize, rows, width);
+}
+
+size_t LzwDecodePortable(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                         std::span<uint8_t* const> rows, int32_t width) {
+    return DecodePortable(data, pos, minCodeSize, rows, width);
 }
 
 }  // namespace vlx

@@ -15,4 +15,9 @@ namespace vlx {
 size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
                  int32_t width);
 
+// The same on the path that every processor takes, whichever registers this
+// one offers (LzwDecode uses wider ones where it can): the same pixels.
+size_t LzwDecodePortable(std::span<const uint8_t> data, size_t& pos, int minCodeSize,
+                         std::span<uint8_t* const> rows, int32_t width);
+
 }  // namespace vlx

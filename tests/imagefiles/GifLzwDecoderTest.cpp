@@ -7,6 +7,7 @@
 #include <random>
 
 #include "TestPictures.h"
+#include "imagefiles/Codecs.h"
 #include "imagefiles/GifLzw.h"
 #include "imagefiles/GifLzwDecoder.h"
 
@@ -92,14 +93,17 @@ TEST(GifLzwDecoder, DecodesEveryWidthAroundItsChunksInAnyRowOrder) {
             const Bytes pixels = Pixels(kind, size_t(s.w) * s.h, 1 << std::min(s.minCodeSize, 8));
             const Bytes data = Encode(s.minCodeSize, pixels);
             for (bool interlaced : {false, true}) {
-                GuardedRows out(s.w, interlaced ? Interlaced(s.h) : BottomUp(s.h));
-                size_t pos = 0;
-                ASSERT_EQ(LzwDecode(data, pos, s.minCodeSize, out.rows, s.w), pixels.size())
-                    << s.w << "x" << s.h << " kind " << kind;
-                EXPECT_EQ(pos, data.size());
-                for (size_t i = 0; i < pixels.size(); ++i)
-                    ASSERT_EQ(out.At(i), pixels[i]) << s.w << "x" << s.h << " kind " << kind << " pixel " << i;
-                EXPECT_TRUE(out.GuardsIntact()) << s.w << "x" << s.h << " kind " << kind;
+                // The path this processor takes, and the one every processor can.
+                for (auto decode : {LzwDecode, LzwDecodePortable}) {
+                    GuardedRows out(s.w, interlaced ? Interlaced(s.h) : BottomUp(s.h));
+                    size_t pos = 0;
+                    ASSERT_EQ(decode(data, pos, s.minCodeSize, out.rows, s.w), pixels.size())
+                        << s.w << "x" << s.h << " kind " << kind;
+                    EXPECT_EQ(pos, data.size());
+                    for (size_t i = 0; i < pixels.size(); ++i)
+                        ASSERT_EQ(out.At(i), pixels[i]) << s.w << "x" << s.h << " kind " << kind << " pixel " << i;
+                    EXPECT_TRUE(out.GuardsIntact()) << s.w << "x" << s.h << " kind " << kind;
+                }
             }
         }
     }
@@ -161,6 +165,35 @@ TEST(GifLzwDecoder, FullTableWithoutClearKeepsItsStrings) {
     EXPECT_TRUE(out.GuardsIntact());
 }
 
+TEST(GifLzwDecoder, SubBlocksOfAnySizeReadAsOneStream) {
+    // A stream of several kilobytes split again into sub-blocks of 1 to 255
+    // bytes, followed by other blocks that the position must end before.
+    const int w = 300, h = 47;
+    const Bytes pixels = Pixels(1, size_t(w) * h, 256);
+    const Bytes encoded = Encode(8, pixels);
+    Bytes joined;
+    for (size_t p = 0; encoded[p] != 0; p += 1 + encoded[p])
+        joined.insert(joined.end(), encoded.begin() + p + 1, encoded.begin() + p + 1 + encoded[p]);
+    ASSERT_GT(joined.size(), 8000u);
+    Bytes data{0x21, 0xFE};  // what comes before the image data
+    const size_t start = data.size();
+    for (size_t p = 0, k = 0; p < joined.size(); ++k) {
+        static constexpr size_t kSizes[] = {1, 255, 2, 17, 254, 3, 128};
+        const size_t n = std::min(kSizes[k % 7], joined.size() - p);
+        data.push_back(static_cast<uint8_t>(n));
+        data.insert(data.end(), joined.begin() + p, joined.begin() + p + n);
+        p += n;
+    }
+    data.push_back(0);
+    const size_t after = data.size();
+    data.insert(data.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x3B});
+    GuardedRows out(w, BottomUp(h));
+    size_t pos = start;
+    ASSERT_EQ(LzwDecode(data, pos, 8, out.rows, w), pixels.size());
+    EXPECT_EQ(pos, after);
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out.At(i), pixels[i]) << i;
+}
+
 TEST(GifLzwDecoder, DamagedDataStopsWhereItBreaks) {
     // 3 x 4 at minimum code size 2 (clear 4, end 5, widths from 3 bits).
     const int w = 3, h = 4;
@@ -192,14 +225,46 @@ TEST(GifLzwDecoder, DamagedDataStopsWhereItBreaks) {
     const Bytes pixels = Pixels(2, 40 * 30, 4);
     const Bytes data = Encode(2, pixels);
     for (size_t cut = 0; cut < data.size(); cut += 3) {
-        Bytes part(data.begin(), data.begin() + cut);
-        GuardedRows out(40, Interlaced(30));
-        size_t pos = 0;
-        const size_t produced = LzwDecode(part, pos, 2, out.rows, 40);
-        EXPECT_LE(pos, part.size());
-        ASSERT_LE(produced, pixels.size());
-        for (size_t i = 0; i < produced; ++i) ASSERT_EQ(out.At(i), pixels[i]) << "cut " << cut << " pixel " << i;
-        ASSERT_TRUE(out.GuardsIntact()) << "cut " << cut;
+        const Bytes part(data.begin(), data.begin() + cut);
+        for (auto decode : {LzwDecode, LzwDecodePortable}) {
+            GuardedRows out(40, Interlaced(30));
+            size_t pos = 0;
+            const size_t produced = decode(part, pos, 2, out.rows, 40);
+            EXPECT_LE(pos, part.size());
+            ASSERT_LE(produced, pixels.size());
+            for (size_t i = 0; i < produced; ++i) ASSERT_EQ(out.At(i), pixels[i]) << "cut " << cut << " pixel " << i;
+            ASSERT_TRUE(out.GuardsIntact()) << "cut " << cut;
+        }
+    }
+}
+
+TEST(GifReader, EightBitPictureKeepsItsPaddingAndUnusedColoursZero) {
+    // 5 x 3 with a 32-entry table: 8 bits, rows padded to 8 bytes, colour
+    // table entries 32 to 255 unused.
+    const int w = 5, h = 3;
+    Bytes pixels(w * h);
+    for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 32);
+    Bytes b{'G', 'I', 'F', '8', '7', 'a', w, 0, h, 0, 0xF4, 0, 0};
+    for (int i = 0; i < 32; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, w, 0, h, 0, 0, 5});
+    const Bytes data = Encode(5, pixels);
+    b.insert(b.end(), data.begin(), data.end());
+    b.push_back(0x3B);
+    for (int round = 0; round < 3; ++round) {
+        // A freed block of the picture's size, likely handed out again.
+        { std::vector<uint8_t> litter(kInfoHeaderSize + 256 * 4 + 8 * h, 0xEE); }
+        CImage image;
+        ASSERT_TRUE(ReadGif(b, image));
+        const DibLayout layout = *image.GetLayout();
+        ASSERT_EQ(layout.bitCount, 8);
+        ASSERT_EQ(layout.stride, 8u);
+        const uint8_t* dib = image.GetDib();
+        for (uint32_t i = 32 * 4; i < 256 * 4; ++i) ASSERT_EQ(dib[kInfoHeaderSize + i], 0) << "colour table byte " << i;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = dib + layout.bitsOffset + layout.stride * (h - 1 - y);
+            for (int x = 0; x < w; ++x) EXPECT_EQ(row[x], pixels[y * w + x]);
+            for (int x = w; x < 8; ++x) EXPECT_EQ(row[x], 0) << "padding of row " << y;
+        }
     }
 }
 
