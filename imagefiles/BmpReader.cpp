@@ -148,10 +148,11 @@ bool ReadInfoBitmap(std::span<const uint8_t> d, uint32_t headerSize, CImage& ima
     if (bits <= 8) entries = clrUsed == 0 ? 1u << bits : std::min(clrUsed, 1u << bits);
     const size_t tableEnd = tableStart + 4 * size_t{entries};
     if (tableEnd > d.size()) return false;
-    // RLE8 data can set every pixel byte itself: a picture small enough to
+    // RLE data can set every pixel byte itself: a picture small enough to
     // come from the heap is not cleared first (larger ones come cleared).
     const auto layout = ComputeDibLayout(width, height, outBits, entries);
-    const bool unfilled = compression == kBiRle8 && layout && layout->totalBytes < kZeroedBySystemBytes;
+    const bool unfilled = (compression == kBiRle8 || compression == kBiRle4) && layout &&
+                          layout->totalBytes < kZeroedBySystemBytes;
     auto pic = unfilled ? BuildUnfilledPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0))
                         : BuildPicture(width, height, outBits, entries, std::max(xppm, 0), std::max(yppm, 0));
     if (!pic) return false;

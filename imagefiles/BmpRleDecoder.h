@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imagefiles/BmpRle8Packets.h"
+#include "imagefiles/BmpRlePackets.h"
 #include "imagefiles/PictureAccess.h"
 
 namespace vlx {
@@ -15,11 +15,10 @@ namespace vlx {
 // nothing is written past the last row. False when the data ends before the
 // end-of-bitmap escape or the last row.
 //
-// `cleared`: the picture's rows are zero-filled already, as 4-bit data
-// needs. 8-bit data also takes rows as the allocator left them and then
-// writes every byte, padding included. `kernel` picks the inner loop of
-// 8-bit data (the result is the same).
+// `cleared`: the picture's rows are zero-filled already. Otherwise they are
+// taken as the allocator left them and every byte is written, padding
+// included. `kernel` picks the inner loop (the result is the same).
 bool DecodeBmpRle(std::span<const uint8_t> data, size_t pos, bool fourBits, PictureBuild& picture,
-                  bool cleared = true, Rle8Kernel kernel = Rle8Kernel::Best);
+                  bool cleared = true, RleKernel kernel = RleKernel::Best);
 
 }  // namespace vlx

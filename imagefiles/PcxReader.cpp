@@ -23,6 +23,7 @@ constexpr size_t kHeaderSize = 128;
 
 // Room the decoder may scribble on past the bytes it is asked for.
 constexpr size_t kLineSlack = kPcxWindowSlack;
+constexpr size_t kBatchBytes = 32768;
 
 // Run-length decoding over the whole data stream; a run may go on into the
 // next row.
@@ -229,12 +230,17 @@ bool ReadPcx(std::span<const uint8_t> d, CImage& image) {
     auto pic = BuildPicture(width, height, bits, entries, Le16(d, 12) ? DpiToPelsPerMeter(Le16(d, 12)) : 0,
                             Le16(d, 14) ? DpiToPelsPerMeter(Le16(d, 14)) : 0);
     if (!pic) return false;
-    std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) + kLineSlack);
+    // Rows are decoded a batch at a time (about 32 KB, which stays in the
+    // cache), so that the decoder starts and stops less often.
+    const auto line = static_cast<size_t>(rowBytes);
+    const size_t batch = std::clamp<size_t>(kBatchBytes / line, 1, static_cast<size_t>(height));
+    std::vector<uint8_t> lines(line * batch + kLineSlack);
     PcxDecoder decoder(d, kHeaderSize);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* const row = pic->RowFromTop(y);
-        if (!decoder.Fill(lines.data(), static_cast<size_t>(rowBytes))) return false;
-        InterleaveRow(lines.data(), perLine, planes, planeBits, width, row);
+    for (int32_t y = 0; y < height;) {
+        const size_t rows = std::min(batch, static_cast<size_t>(height - y));
+        if (!decoder.Fill(lines.data(), line * rows)) return false;
+        for (size_t i = 0; i < rows; ++i, ++y)
+            InterleaveRow(lines.data() + line * i, perLine, planes, planeBits, width, pic->RowFromTop(y));
     }
 
     RgbQuad* palette = pic->Palette();

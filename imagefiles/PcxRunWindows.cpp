@@ -13,7 +13,7 @@ bool PcxAvx2Available() {
 
 bool PcxAvx512Available() {
     return PcxAvx2Available() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2");
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 }
 
 bool PcxDecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {

@@ -27,8 +27,8 @@ bool PcxDecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t coun
 
 // The builds it picks from, for tests: 16-byte stores; 32-byte stores
 // (where PcxAvx2Available(): AVX2, BMI, BMI2); and 32-byte stores with the
-// single-run counts dropped by a byte compress first (where
-// PcxAvx512Available(): AVX-512 F, BW and VBMI2 as well).
+// runs of one and two pixels made literals first by byte permutes (where
+// PcxAvx512Available(): AVX-512 F, BW, VBMI and VBMI2 as well).
 bool PcxDecodeWindowsSse2(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 bool PcxDecodeWindowsAvx2(PcxStream& stream, uint8_t* out, size_t& done, size_t count);
 bool PcxDecodeWindowsAvx512(PcxStream& stream, uint8_t* out, size_t& done, size_t count);

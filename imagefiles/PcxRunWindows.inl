@@ -1,6 +1,7 @@
 // The PCX window decoder, compiled once per instruction set (see
 // PcxRunWindows.cpp and PcxRunWindowsAvx2.cpp): internal linkage, so that
 // each file keeps its own copy.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -78,10 +79,12 @@ inline void FillBlock(uint8_t* dst, uint8_t value, size_t n) {
 #endif
 
 #if defined(__AVX2__)
-// Count bytes 0xC1 among the run counts are runs of one, the way a byte
-// that looks like a count is stored. Dropping those counts turns their
-// values into plain literals, and most of the packets of a photograph go;
-// where the processor packs bytes in one instruction (AVX-512 VBMI2).
+// Count bytes 0xC1 and 0xC2 among the run counts are runs of one and of two
+// pixels: the way a byte that looks like a count is stored, and the
+// shortest real run. Dropping the first kind of count, and writing the
+// value over the second kind, turns them into plain literals, and most of
+// the packets of a photograph go; where the processor packs and permutes
+// bytes in one instruction (AVX-512 VBMI and VBMI2).
 inline uint64_t ByteEquals(const uint8_t* w, uint8_t value) {
     const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
     const auto low = static_cast<uint32_t>(
@@ -91,13 +94,23 @@ inline uint64_t ByteEquals(const uint8_t* w, uint8_t value) {
     return uint64_t{high} << 32 | low;
 }
 
-// The bytes of w[0, 64) whose bit is set in `keep`, packed into `out` with
-// one store (so that reading them back is forwarded from it); returns how
-// many. Only this function uses 512-bit registers: the rest of the decoder
-// runs faster without them.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2"), noinline)) unsigned Compact(const uint8_t* w, uint64_t keep,
-                                                                                  uint8_t* out) {
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, _mm512_loadu_si512(w)));
+constexpr std::array<uint8_t, 64> MakeNextBytes() {
+    std::array<uint8_t, 64> next{};
+    for (unsigned i = 0; i < 64; ++i) next[i] = static_cast<uint8_t>((i + 1) & 63);
+    return next;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kNextBytes = MakeNextBytes();
+
+// The bytes of w[0, 64) whose bit is set in `keep`, with each byte whose bit
+// is set in `twos` replaced by the byte after it, packed into `out` with one
+// store (so that reading them back is forwarded from it); returns how many.
+// Only this function uses 512-bit registers: the rest of the decoder runs
+// faster without them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"), noinline)) unsigned Compact(
+    const uint8_t* w, uint64_t keep, uint64_t twos, uint8_t* out) {
+    const __m512i bytes = _mm512_loadu_si512(w);
+    const __m512i folded = _mm512_mask_permutexvar_epi8(bytes, twos, _mm512_load_si512(kNextBytes.data()), bytes);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, folded));
     return static_cast<unsigned>(std::popcount(keep));
 }
 #endif
@@ -125,7 +138,7 @@ inline uint64_t Pdep(uint64_t x, uint64_t mask) {
 }
 
 // A window as the packet loop reads it: its bytes (the data itself, or the
-// window without its single-run counts), how many, the run counts among
+// window with its short runs made literals), how many, the run counts among
 // them, and how far it goes in the data.
 struct Window {
     const uint8_t* bytes;
@@ -133,16 +146,30 @@ struct Window {
     unsigned limit;
     uint64_t marks;
     uint64_t ones;  // dropped counts, by their place in the data
+    uint64_t twos;  // counts of two written over, by their place in the data
     uint64_t keep;  // the bytes kept, by their place in the data
 
-    // Where byte i of `bytes` stood in the data: a packet starts there, or
-    // at the dropped count just before it.
-    size_t Original(size_t i) const {
-        if (i >= size) return limit;
-        if (ones == 0) return i;
+    // Where the stream stands when byte i of `bytes` is the next to decode:
+    // a packet starts there, or at the dropped count just before it; or,
+    // between the two pixels of a run of two, one pixel of it is left.
+    void Resume(PcxStream& stream, size_t pos, size_t i) const {
+        if (i >= size) {
+            stream.pos = pos + limit;
+            return;
+        }
+        if ((ones | twos) == 0) {
+            stream.pos = pos + i;
+            return;
+        }
         auto at = static_cast<size_t>(std::countr_zero(Pdep(uint64_t{1} << i, keep)));
-        if (at > 0 && (ones >> (at - 1) & 1)) --at;
-        return at;
+        if (at > 0 && (ones >> (at - 1) & 1)) {
+            --at;
+        } else if (at > 0 && (twos >> (at - 1) & 1)) {
+            stream.pending = 1;
+            stream.value = bytes[i];
+            ++at;
+        }
+        stream.pos = pos + at;
     }
 };
 
@@ -150,22 +177,23 @@ struct Window {
 // that the processor's own prefetching falls behind.
 constexpr size_t kPrefetchAhead = 1024;
 
-// `room` has 128 bytes, for the window without its single-run counts.
-template <bool kDropSingleRuns>
+// `room` has 128 bytes, for the window with its short runs made literals.
+template <bool kDropShortRuns>
 inline __attribute__((always_inline)) Window Prepare(const uint8_t* w, [[maybe_unused]] uint8_t* room) {
     _mm_prefetch(reinterpret_cast<const char*>(w) + kPrefetchAhead, _MM_HINT_T0);
     const uint64_t counts = RunCounts(HighPairs(w));
     // A count in the last byte has its value in the next window.
     const unsigned limit = 64 - static_cast<unsigned>(counts >> 63);
     const uint64_t inWindow = ~uint64_t{0} >> (64 - limit);
-    Window window{w, limit, limit, counts & inWindow, 0, inWindow};
+    Window window{w, limit, limit, counts & inWindow, 0, 0, inWindow};
 #if defined(__AVX2__)
-    if constexpr (kDropSingleRuns) {
+    if constexpr (kDropShortRuns) {
         window.ones = window.marks & ByteEquals(w, 0xC1);
-        if (window.ones != 0) {
+        window.twos = window.marks & ByteEquals(w, 0xC2);
+        if ((window.ones | window.twos) != 0) {
             window.keep = inWindow & ~window.ones;
-            window.size = Compact(w, window.keep, room);
-            window.marks = Pext(window.marks & ~window.ones, window.keep);
+            window.size = Compact(w, window.keep, window.twos, room);
+            window.marks = Pext(window.marks & ~(window.ones | window.twos), window.keep);
             window.bytes = room;
         }
     }
@@ -173,7 +201,7 @@ inline __attribute__((always_inline)) Window Prepare(const uint8_t* w, [[maybe_u
     return window;
 }
 
-template <bool kDropSingleRuns>
+template <bool kDropShortRuns>
 bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) {
     const uint8_t* const s = stream.data;
     size_t pos = stream.pos;
@@ -183,11 +211,11 @@ bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) 
     // the packed bytes are in the cache, not still in the store queue, when
     // they are read back.
     alignas(64) uint8_t rooms[2][128] = {};
-    Window window = Prepare<kDropSingleRuns>(s + pos, rooms[0]);
+    Window window = Prepare<kDropShortRuns>(s + pos, rooms[0]);
     for (unsigned next = 1;; next ^= 1) {
         const size_t nextPos = pos + window.limit;
         const bool more = stream.size - nextPos >= 128;
-        const Window following = more ? Prepare<kDropSingleRuns>(s + nextPos, rooms[next]) : Window{};
+        const Window following = more ? Prepare<kDropShortRuns>(s + nextPos, rooms[next]) : Window{};
         const uint8_t* bytes = window.bytes;
         uint64_t marks = window.marks;
         unsigned from = 0;
@@ -204,11 +232,11 @@ bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) 
                 const size_t before = d - literals - length;
                 if (before + literals >= count) {
                     // The line ends among the literals, or just after them.
-                    stream.pos = pos + window.Original(from + (count - before));
+                    window.Resume(stream, pos, from + (count - before));
                 } else {
                     stream.pending = d - count;
                     stream.value = value;
-                    stream.pos = pos + window.Original(at + 2);
+                    window.Resume(stream, pos, at + 2);
                 }
                 done = count;
                 return true;
@@ -219,7 +247,7 @@ bool DecodeWindows(PcxStream& stream, uint8_t* out, size_t& done, size_t count) 
         CopyBlock(out + d, bytes + from, literals);
         d += literals;
         if (d >= count) {
-            stream.pos = pos + window.Original(from + (count - (d - literals)));
+            window.Resume(stream, pos, from + (count - (d - literals)));
             done = count;
             return true;
         }

@@ -1,5 +1,5 @@
-// The window decoder with 32-byte stores, and with single-run counts
-// dropped first; this file is compiled for AVX2 and BMI.
+// The window decoder with 32-byte stores, and with runs of one and two
+// pixels made literals first; this file is compiled for AVX2, BMI and BMI2.
 #if defined(__x86_64__)
 #include "imagefiles/PcxRunWindows.inl"
 

@@ -102,16 +102,26 @@ __attribute__((target("ssse3"))) size_t FourBytePacketsSsse3(const uint8_t* s, s
     const __m128i first = _mm_setr_epi8(1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1);
     const __m128i second = _mm_setr_epi8(2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2);
     const __m128i third = _mm_setr_epi8(3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3);
+    // Four raw pixels in a row lose their headers with one shuffle.
+    const __m128i headless = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
     size_t pos = p;  // a local: stores through the rows could change `p`
     while (size - pos >= 16) {
-        const uint8_t header = s[pos];
-        if (header != 0 && header < 0x80) break;
-        const size_t bytes = 3 * (static_cast<size_t>(header & 127) + 1);
-        if (bytes + 48 > rowBytes - x) break;
         // The data is asked for ahead: a packet takes long enough that the
         // processor's own prefetching falls behind.
         _mm_prefetch(reinterpret_cast<const char*>(s + pos) + 512, _MM_HINT_T0);
         const __m128i packet = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(packet, zero)));
+        if ((zeros & 0x1111) == 0x1111 && rowBytes - x >= 12 + 48) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_shuffle_epi8(packet, headless));
+            pos += 16;
+            x += 12;
+            continue;
+        }
+        const uint8_t header = s[pos];
+        if (header != 0 && header < 0x80) break;
+        const size_t bytes = 3 * (static_cast<size_t>(header & 127) + 1);
+        if (bytes + 48 > rowBytes - x) break;
         const __m128i a = _mm_shuffle_epi8(packet, first);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), a);
         if (bytes > 16) {

@@ -1,7 +1,7 @@
-// The RLE8 decoder (both of its inner loops) against a pixel-by-pixel
-// reference, on hand-picked streams and on many random ones: runs of every
-// length, absolute runs, row ends, deltas, wraps through the padding, data
-// that ends early and runs past the picture.
+// The RLE8 and RLE4 decoders (both inner loops, on cleared and uncleared
+// rows) against a pixel-by-pixel reference, on hand-picked streams and on
+// many random ones: runs of every length, absolute runs, row ends, deltas,
+// wraps through the padding, data that ends early and runs past the picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,23 +23,33 @@ struct Decoded {
 
 // One pixel at a time: a pixel past the row's padding starts the next row,
 // pixels in the padding are dropped, the picture is done once the cursor
-// leaves its last row.
-Decoded Reference(const Bytes& d, int32_t w, int32_t h) {
-    const size_t stride = (static_cast<size_t>(w) + 3) & ~size_t{3};
+// leaves its last row. 4-bit runs alternate the two nibbles of their byte.
+Decoded Reference(const Bytes& d, int32_t w, int32_t h, int bits) {
+    const size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+    const size_t capacity = stride * 8 / bits;
     Decoded out{false, Bytes(stride * static_cast<size_t>(h), 0)};
     size_t x = 0, y = 0, p = 0;
     const auto put = [&](uint8_t v) {
-        if (x >= stride) x = 0, ++y;
+        if (x >= capacity) x = 0, ++y;
         if (y >= static_cast<size_t>(h)) return;
-        if (x < static_cast<size_t>(w)) out.bits[y * stride + x] = v;
+        if (x < static_cast<size_t>(w)) {
+            uint8_t& byte = out.bits[y * stride + x * bits / 8];
+            if (bits == 8) byte = v;
+            else byte |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+        }
         ++x;
+    };
+    const auto pixel = [&](const uint8_t* pairs, int k) -> uint8_t {
+        if (bits == 8) return pairs[k];
+        return (k & 1) ? pairs[k / 2] & 0x0F : pairs[k / 2] >> 4;
     };
     for (;;) {
         if (p + 2 > d.size()) return out;
         const uint8_t n = d[p], v = d[p + 1];
         p += 2;
         if (n > 0) {
-            for (int i = 0; i < n; ++i) put(v);
+            const uint8_t pair[2] = {v, v};
+            for (int i = 0; i < n; ++i) put(bits == 8 ? v : pixel(pair, i % 2));
         } else if (v == 0) {
             x = 0, ++y;
         } else if (v == 1) {
@@ -51,9 +61,10 @@ Decoded Reference(const Bytes& d, int32_t w, int32_t h) {
             x = moved % static_cast<size_t>(w);
             p += 2;
         } else {
-            if (p + v > d.size()) return out;
-            for (int i = 0; i < v; ++i) put(d[p + i]);
-            p += (v + 1u) & ~1u;
+            const size_t bytes = bits == 8 ? v : (v + 1u) / 2;
+            if (p + bytes > d.size()) return out;
+            for (int i = 0; i < v; ++i) put(pixel(&d[p], i));
+            p += (bytes + 1) & ~size_t{1};
         }
         if (y >= static_cast<size_t>(h)) break;
     }
@@ -63,25 +74,25 @@ Decoded Reference(const Bytes& d, int32_t w, int32_t h) {
 
 // On zero-filled rows, or on rows full of garbage where the decoder must set
 // every byte itself.
-Decoded Decode(const Bytes& d, int32_t w, int32_t h, bool cleared, Rle8Kernel kernel) {
-    auto pic = BuildPicture(w, h, 8, 256);
+Decoded Decode(const Bytes& d, int32_t w, int32_t h, int bits, bool cleared, RleKernel kernel) {
+    auto pic = BuildPicture(w, h, bits, 1u << bits);
     EXPECT_TRUE(pic.has_value());
     if (!cleared) std::memset(pic->block.data() + pic->layout.bitsOffset, 0xA5, pic->layout.imageBytes);
     Decoded out;
-    out.ok = DecodeBmpRle(d, 0, false, *pic, cleared, kernel);
-    const uint8_t* bits = pic->block.data() + pic->layout.bitsOffset;
-    out.bits.assign(bits, bits + pic->layout.imageBytes);
+    out.ok = DecodeBmpRle(d, 0, bits == 4, *pic, cleared, kernel);
+    const uint8_t* row = pic->block.data() + pic->layout.bitsOffset;
+    out.bits.assign(row, row + pic->layout.imageBytes);
     return out;
 }
 
-void ExpectAsReference(const Bytes& d, int32_t w, int32_t h, const std::string& what) {
-    const Decoded expected = Reference(d, w, h);
+void ExpectAsReference(const Bytes& d, int32_t w, int32_t h, int bits, const std::string& what) {
+    const Decoded expected = Reference(d, w, h, bits);
     for (bool cleared : {true, false}) {
-        for (Rle8Kernel kernel : {Rle8Kernel::Best, Rle8Kernel::Portable}) {
-            const Decoded got = Decode(d, w, h, cleared, kernel);
-            const std::string name = std::string(kernel == Rle8Kernel::Best ? "best" : "portable") +
+        for (RleKernel kernel : {RleKernel::Best, RleKernel::Portable}) {
+            const Decoded got = Decode(d, w, h, bits, cleared, kernel);
+            const std::string name = std::string(kernel == RleKernel::Best ? "best" : "portable") +
                                      (cleared ? " cleared " : " unfilled ") + std::to_string(w) + "x" +
-                                     std::to_string(h);
+                                     std::to_string(h) + "x" + std::to_string(bits);
             EXPECT_EQ(got.ok, expected.ok) << what << " " << name;
             if (!expected.ok) continue;  // the reader drops the picture
             ASSERT_EQ(got.bits.size(), expected.bits.size());
@@ -128,12 +139,39 @@ TEST(BmpRle8Decoder, HandPickedStreamsMatchTheReference) {
         {"no end of bitmap", 400, 2, Repeat({100, 6}, 8)},
         {"data ends mid-picture", 400, 9, Repeat({100, 6}, 30)},
     };
-    for (const Case& c : cases) ExpectAsReference(c.data, c.w, c.h, c.what);
+    for (const Case& c : cases) ExpectAsReference(c.data, c.w, c.h, 8, c.what);
+}
+
+TEST(BmpRle4Decoder, HandPickedStreamsMatchTheReference) {
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        Bytes data;
+    };
+    // Runs and absolute runs of odd lengths, so that every packet starts on
+    // the other half of a byte than the one before.
+    Bytes odd = Repeat({3, 0x12, 0, 5, 0x34, 0x56, 0x70, 0, 1, 0x89, 7, 0xAB, 200, 0xCD}, 30);
+    Append(odd, {0, 1});
+    Bytes wraps = Repeat({0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0, 133, 0xEF}, 30);  // through the padding
+    Append(wraps, {0, 1});
+    Bytes escapes = Repeat({5, 0x9A, 0, 3, 0x12, 0x30}, 40);
+    Append(escapes, {0, 0, 1, 0x40, 0, 2, 7, 1, 3, 0x55, 0, 1});
+    Bytes cut = Repeat({5, 0x11, 0, 7, 0x12, 0x34, 0x56, 0x70}, 40);
+    cut.resize(cut.size() - 3);  // an absolute run the data does not hold
+    const std::vector<Case> cases = {
+        {"odd lengths", 301, 40, odd},
+        {"wraps through the padding", 33, 90, wraps},
+        {"escapes on odd pixels", 997, 4, escapes},
+        {"absolute run cut short", 120, 30, cut},
+        {"runs past the picture", 64, 64, Repeat({255, 0x21, 1, 0x30}, 40)},
+        {"width 1", 1, 300, Repeat({3, 0x80, 0, 0, 0, 2, 0, 1}, 60)},
+    };
+    for (const Case& c : cases) ExpectAsReference(c.data, c.w, c.h, 4, c.what);
 }
 
 // Streams mostly of what files hold (short runs, runs of white, short
 // absolute runs, row ends), salted with everything else.
-Bytes RandomStream(std::mt19937& rng, size_t packets) {
+Bytes RandomStream(std::mt19937& rng, size_t packets, int bits) {
     const auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     Bytes d;
     for (size_t i = 0; i < packets; ++i) {
@@ -145,7 +183,8 @@ Bytes RandomStream(std::mt19937& rng, size_t packets) {
         } else if (kind < 90) {
             const uint8_t count = static_cast<uint8_t>(3 + (below(4) ? below(14) : below(253)));
             Append(d, {0, count});
-            for (uint32_t k = 0; k < ((count + 1u) & ~1u); ++k) d.push_back(static_cast<uint8_t>(below(256)));
+            const uint32_t bytes = bits == 8 ? count : (count + 1u) / 2;
+            for (uint32_t k = 0; k < ((bytes + 1u) & ~1u); ++k) d.push_back(static_cast<uint8_t>(below(256)));
         } else if (kind < 96) {
             Append(d, {0, 0});
         } else if (kind < 99) {
@@ -158,14 +197,16 @@ Bytes RandomStream(std::mt19937& rng, size_t packets) {
     return d;
 }
 
-TEST(BmpRle8Decoder, RandomStreamsMatchTheReference) {
+TEST(BmpRleDecoder, RandomStreamsMatchTheReference) {
     std::mt19937 rng(20240611);
-    for (int i = 0; i < 400; ++i) {
-        const int32_t w = static_cast<int32_t>(i % 3 == 0 ? 1 + rng() % 40 : 1 + rng() % 700);
-        const int32_t h = static_cast<int32_t>(1 + rng() % 60);
-        const Bytes d = RandomStream(rng, 50 + rng() % 1500);
-        ExpectAsReference(d, w, h, "random stream " + std::to_string(i));
-        if (HasFailure()) return;
+    for (int bits : {8, 4}) {
+        for (int i = 0; i < 400; ++i) {
+            const int32_t w = static_cast<int32_t>(i % 3 == 0 ? 1 + rng() % 40 : 1 + rng() % 700);
+            const int32_t h = static_cast<int32_t>(1 + rng() % 60);
+            const Bytes d = RandomStream(rng, 50 + rng() % 1500, bits);
+            ExpectAsReference(d, w, h, bits, "random stream " + std::to_string(i));
+            if (HasFailure()) return;
+        }
     }
 }
 
