@@ -22,13 +22,15 @@ constexpr size_t kTailPadding = 32;
 
 // Strings are copied as whole chunks of this size: a copy reads and writes
 // up to kChunk - 1 bytes past the string's end. The bytes it leaves there
-// are rewritten by the strings that follow.
+// are rewritten by the strings that follow; the bytes it reads there may be
+// those of the next row up in memory, or the bytes that pad the row.
 constexpr uint32_t kChunk = 64;
 
 // A table entry is one word: the offset of the string's first occurrence
 // from the lowest row (low half) and its length (high half). The length
 // carries kExact when the string cannot be copied as chunks: it runs across
-// a row end or too close to one for a chunk's reading to stay in the row.
+// a row end, or lies too close to the end of the highest row for a chunk's
+// reading to stay in the rows.
 // The sum is longer than any row, so one comparison sends those strings,
 // and the strings that would be written too close to a row end, to the
 // exact path.
@@ -113,7 +115,7 @@ typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 }
 
 // Codes read ahead at a time.
-constexpr uint32_t kBatch = 64;
+constexpr uint32_t kBatch = 256;
 
 // `count` codes of `bits` bits from bit `bitPos` of `in` (rounded up to a
 // multiple of four), four to a word.
@@ -206,6 +208,113 @@ struct Source {
     }
 }
 
+// What strings off the fast path need: fixed for the whole picture.
+struct Frame {
+    uint8_t* base;
+    uint8_t* const* rowStarts;
+    uint64_t* table;
+    uint32_t* rowOf;
+    uint32_t width;
+    uint32_t rowCount;
+    size_t total;
+    uint32_t clear;
+    uint64_t rowsEnd;  // offset of the end of the highest row
+};
+
+// Whether chunks copied from a string at `at` of `length` pixels would read
+// past the end of the highest row.
+[[gnu::always_inline]] inline bool ReadsPastRows(const Frame& f, uint64_t at, uint32_t length) {
+    return at + length + kChunk > f.rowsEnd;
+}
+
+// Where the next pixel goes after such a string: its offset, the pixels
+// left in its row and the row, or in place of the row why the batch ends.
+struct Step {
+    uint64_t at;
+    uint32_t room;
+    uint32_t row;
+};
+constexpr uint32_t kCleared = 0xFFFFFFFF;  // a clear code
+constexpr uint32_t kEnded = 0xFFFFFFFE;    // the end code
+constexpr uint32_t kFilled = 0xFFFFFFFD;   // the picture's last pixel written
+
+// A code the fast path does not take: a string near or across a row end, a
+// literal's first occurrence, a clear or end code. Kept out of line so that
+// the fast path has the registers to itself (one copy for each instruction
+// set: changing sets on every call would cost more than the string).
+[[gnu::always_inline]] inline Step SlowString(const Frame& f, uint32_t code, uint64_t entry, uint32_t next, uint32_t row,
+                                  uint64_t at, uint32_t room) {
+    uint8_t* const base = f.base;
+    const uint32_t w = f.width;
+    const uint32_t length = static_cast<uint32_t>(entry >> 32);
+    const uint32_t stringLength = length & (kExact - 1);
+    if (!(length & (kCrosses | kUnwritten)) && stringLength < room) {
+        // Near a row end, in one row, like its first occurrence: copied
+        // exactly. The last pixel apart, as it may be the one set after the
+        // last string.
+        const uint8_t* const src = base + static_cast<uint32_t>(entry);
+        uint8_t* const dst = base + at;
+        CopyExact(dst, src, stringLength - 1);
+        dst[stringLength - 1] = src[stringLength - 1];
+        dst[stringLength] = src[0];
+        f.table[next] = MakeEntry(at, stringLength + 1 + (ReadsPastRows(f, at, stringLength + 1) ? kExact : 0));
+        return Step{at + stringLength, room - stringLength, row};
+    }
+    if (code == f.clear) return Step{at, room, kCleared};
+    if (code == f.clear + 1) return Step{at, room, kEnded};
+
+    // A string across a row end, to or from, or a literal's first
+    // occurrence: copied exactly, a stretch at a time.
+    const Cursor start{row, w - room};
+    Cursor after = start;
+    if (length & kUnwritten) {
+        base[at] = static_cast<uint8_t>(code);
+        after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
+    } else {
+        const uint8_t* const source = base + static_cast<uint32_t>(entry);
+        Source src{source, stringLength, 0};
+        if (length & kCrosses) {
+            // Defined here, with its row.
+            src.row = f.rowOf[code];
+            src.run = w - static_cast<uint32_t>(source - f.rowStarts[src.row]);
+        }
+        const size_t produced = size_t{row} * w + start.x;
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, f.total - produced));
+        // The last pixel apart: it may be the one set after the last
+        // string, which the first pixel overwrites with its own value.
+        CopyStretch(f.rowStarts, w, src, after, n - 1);
+        CopyStretch(f.rowStarts, w, src, after, 1);
+    }
+    const uint32_t defined = stringLength + 1;
+    if (code < f.clear) {
+        // Later occurrences of the literal copy this one, unless the one
+        // they copy now does better.
+        const bool exact = ReadsPastRows(f, at, 1);
+        if (!exact || (length & kUnwritten)) f.table[code] = MakeEntry(at, exact ? 1 | kExact : 1);
+    }
+    const bool crosses = start.x + defined > w;
+    f.table[next] = MakeEntry(at, crosses                          ? defined | kExact | kCrosses
+                                  : ReadsPastRows(f, at, defined) ? defined | kExact
+                                                                  : defined);
+    f.rowOf[next] = row;
+    if (after.row == f.rowCount) return Step{at, room, kFilled};
+    f.rowStarts[after.row][after.x] = base[at];
+    return Step{static_cast<uint64_t>(f.rowStarts[after.row] - base) + after.x, w - after.x, after.row};
+}
+
+[[gnu::noinline]] Step SlowStringPortable(const Frame& f, uint32_t code, uint64_t entry, uint32_t next,
+                                          uint32_t row, uint64_t at, uint32_t room) {
+    return SlowString(f, code, entry, next, row, at, room);
+}
+
+#if defined(__x86_64__)
+[[gnu::noinline, gnu::target("avx2,bmi,bmi2")]] Step SlowStringWide(const Frame& f, uint32_t code, uint64_t entry,
+                                                                    uint32_t next, uint32_t row, uint64_t at,
+                                                                    uint32_t room) {
+    return SlowString(f, code, entry, next, row, at, room);
+}
+#endif
+
 // The decoder, compiled once for every processor and once for those with
 // 32-byte registers (`kWide`), which also read the codes with them.
 template <bool kWide>
@@ -229,23 +338,28 @@ template <bool kWide>
     int64_t bitEnd = stream.BitEnd();
 
     const uint32_t clear = 1u << minCodeSize;
-    const uint32_t end = clear + 1;
-    for (uint32_t c = 0; c <= end; ++c) table[c] = MakeEntry(0, 1 | kExact | kUnwritten);
+    for (uint32_t c = 0; c <= clear + 1; ++c) table[c] = MakeEntry(0, 1 | kExact | kUnwritten);
 
     // The code the next string gets. After a clear code it stands one
     // lower: the code that follows defines nothing.
     uint32_t next = clear + 1;
     uint32_t bits = minCodeSize + 1;
 
+    const uint32_t w = static_cast<uint32_t>(width);
+    const Frame frame{base,
+                      rows.data(),
+                      table,
+                      rowOf,
+                      w,
+                      static_cast<uint32_t>(rows.size()),
+                      size_t{w} * rows.size(),
+                      clear,
+                      static_cast<uint64_t>(*std::max_element(rows.begin(), rows.end()) - base) + w};
     // The cursor lives in locals: stores through byte pointers would make
     // the compiler reload it from memory after every pixel otherwise.
-    uint8_t* const* const rowStarts = rows.data();
-    const uint32_t rowCount = static_cast<uint32_t>(rows.size());
-    const uint32_t w = static_cast<uint32_t>(width);
-    const size_t total = size_t{w} * rowCount;
     uint32_t row = 0;
-    uint64_t at = static_cast<uint64_t>(rowStarts[0] - base);  // offset of the next pixel
-    uint64_t room = w;                                         // pixels left in its row
+    uint64_t at = static_cast<uint64_t>(rows[0] - base);  // offset of the next pixel
+    uint32_t room = w;                                     // pixels left in its row
     uint64_t bitPos = 0;
     uint16_t batch[kBatch + 8];
     // Codes are read a batch at a time, all of one width: up to the next
@@ -258,18 +372,23 @@ template <bool kWide>
     // pixels from where the last string was written.
     for (;;) {
         const uint32_t limit = bits < 12 ? 1u << bits : kMaxCodes;
-        uint64_t available = bitPos + bits <= static_cast<uint64_t>(bitEnd) ? (bitEnd - bitPos) / bits : 0;
+        // Whole codes left in the data read so far, counted exactly only
+        // when there are fewer than a batch of them.
+        const auto codesLeft = [&] {
+            const uint64_t left = static_cast<uint64_t>(bitEnd) > bitPos ? bitEnd - bitPos : 0;
+            return left >= uint64_t{kBatch} * bits ? kBatch : static_cast<uint32_t>(left / bits);
+        };
+        uint32_t available = codesLeft();
         if (available < kBatch && !stream.Ended()) {
             stream.Fill(bitPos >> 3);
             bitPos &= 7;
             bitEnd = stream.BitEnd();
-            available = bitPos + bits <= static_cast<uint64_t>(bitEnd) ? (bitEnd - bitPos) / bits : 0;
+            available = codesLeft();
         }
         // Each code makes the string of the code before it part of the
         // table, while there is room.
         const uint32_t grows = next < kMaxCodes;
-        const uint32_t count =
-            static_cast<uint32_t>(std::min<uint64_t>({available, grows ? limit - next : kBatch, kBatch}));
+        const uint32_t count = grows ? std::min(available, limit - next) : available;
         if (count == 0) break;
 #if defined(__x86_64__)
         if constexpr (kWide)
@@ -292,72 +411,34 @@ template <bool kWide>
                 const uint8_t* const src = base + static_cast<uint32_t>(entry);
                 uint8_t* const dst = base + at;
                 CopyChunk(dst, src);
-                for (uint32_t i = kChunk; i < length; i += kChunk) CopyChunk(dst + i, src + i);
+                if (length > kChunk) [[unlikely]] {
+                    uint32_t i = kChunk;
+                    do {
+                        CopyChunk(dst + i, src + i);
+                        i += kChunk;
+                    } while (i < length);
+                }
                 dst[length] = src[0];
                 table[next] = MakeEntry(at, length + 1);
                 at += length;
                 room -= length;
                 continue;
             }
-            const uint32_t stringLength = length & (kExact - 1);
-            if (!(length & (kCrosses | kUnwritten)) && stringLength < room) {
-                // Near a row end, in one row, like its first occurrence:
-                // copied exactly. The last pixel apart, as it may be the one
-                // set after the last string.
-                const uint8_t* const src = base + static_cast<uint32_t>(entry);
-                uint8_t* const dst = base + at;
-                CopyExact(dst, src, stringLength - 1);
-                dst[stringLength - 1] = src[stringLength - 1];
-                dst[stringLength] = src[0];
-                const uint32_t x = w - static_cast<uint32_t>(room);
-                table[next] = MakeEntry(at, stringLength + 1 + (x + stringLength + 1 + kChunk > w ? kExact : 0));
-                at += stringLength;
-                room -= stringLength;
-                continue;
-            }
-            if (code == clear) break;
-            if (code == end) goto stop;
-
-            // A string across a row end, to or from, or a literal's first
-            // occurrence: copied exactly, a stretch at a time.
-            const Cursor start{row, w - static_cast<uint32_t>(room)};
-            Cursor after = start;
-            if (length & kUnwritten) {
-                base[at] = static_cast<uint8_t>(code);
-                after = room == 1 ? Cursor{row + 1, 0} : Cursor{row, start.x + 1};
-            } else {
-                const uint8_t* const source = base + static_cast<uint32_t>(entry);
-                Source src{source, stringLength, 0};
-                if (length & kCrosses) {
-                    // Defined here, with its row.
-                    src.row = rowOf[code];
-                    src.run = w - static_cast<uint32_t>(source - rowStarts[src.row]);
-                }
-                const size_t produced = size_t{row} * w + start.x;
-                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(stringLength, total - produced));
-                // The last pixel apart: it may be the one set after the last
-                // string, which the first pixel overwrites with its own value.
-                CopyStretch(rowStarts, w, src, after, n - 1);
-                CopyStretch(rowStarts, w, src, after, 1);
-            }
-            const uint32_t defined = stringLength + 1;
-            const bool fits = start.x + defined + kChunk <= w;
-            if (code < clear && (fits || (length & kUnwritten))) {
-                // Later occurrences of the literal copy this one.
-                table[code] = MakeEntry(at, fits ? 1 : 1 | kExact);
-                rowOf[code] = row;
-            }
-            table[next] = MakeEntry(
-                at, fits ? defined : defined | kExact | (start.x + defined > w ? kCrosses : 0));
-            rowOf[next] = row;
-            if (after.row == rowCount) {
+#if defined(__x86_64__)
+            const Step step = kWide ? SlowStringWide(frame, code, entry, next, row, at, room)
+                                    : SlowStringPortable(frame, code, entry, next, row, at, room);
+#else
+            const Step step = SlowStringPortable(frame, code, entry, next, row, at, room);
+#endif
+            if (step.row >= kFilled) [[unlikely]] {
+                if (step.row == kCleared) break;
+                if (step.row == kEnded) goto stop;
                 pos = stream.Finish();
-                return total;
+                return frame.total;
             }
-            rowStarts[after.row][after.x] = base[at];
-            row = after.row;
-            at = static_cast<uint64_t>(rowStarts[row] - base) + after.x;
-            room = w - after.x;
+            at = step.at;
+            room = step.room;
+            row = step.row;
         }
         if (c != batchEnd) {
             // A clear code: the table empties, the width starts over.

@@ -11,7 +11,8 @@ namespace vlx {
 // ends after the block terminator, or at the end of the data. Returns the
 // number of pixels produced, at most width x rows.size(); undecodable data
 // ends the decoding there. Nothing is written outside the rows' first
-// `width` bytes.
+// `width` bytes; the rows lie in one block, which is read anywhere from the
+// lowest row to the end of the highest.
 size_t LzwDecode(std::span<const uint8_t> data, size_t& pos, int minCodeSize, std::span<uint8_t* const> rows,
                  int32_t width);
 
