@@ -6,6 +6,9 @@
 
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "TestPictures.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/GifLzw.h"
@@ -105,6 +108,34 @@ TEST(GifLzwDecoder, DecodesEveryWidthAroundItsChunksInAnyRowOrder) {
                     EXPECT_TRUE(out.GuardsIntact()) << s.w << "x" << s.h << " kind " << kind;
                 }
             }
+        }
+    }
+}
+
+TEST(GifLzwDecoder, ReadsNothingPastTheHighestRow) {
+    // Rows packed without padding at the very end of a mapping, followed by
+    // a page that may not be read: strings near the end of the highest row
+    // (the first in the stream) fault if their copies read past it.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int w : {61, 64, 70, 300}) {
+        for (int kind : {0, 2}) {
+            const int h = 40;
+            const Bytes pixels = Pixels(kind, size_t(w) * h, 16);
+            const Bytes data = Encode(4, pixels);
+            const size_t bytes = size_t(w) * h, span = (bytes + page - 1) / page * page;
+            void* map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(map, MAP_FAILED);
+            ASSERT_EQ(mprotect(static_cast<uint8_t*>(map) + span, page, PROT_NONE), 0);
+            uint8_t* const block = static_cast<uint8_t*>(map) + span - bytes;
+            std::vector<uint8_t*> rows;
+            for (int n = 0; n < h; ++n) rows.push_back(block + size_t(w) * (h - 1 - n));
+            for (auto decode : {LzwDecode, LzwDecodePortable}) {
+                size_t pos = 0;
+                ASSERT_EQ(decode(data, pos, 4, rows, w), pixels.size()) << w << " kind " << kind;
+                for (size_t i = 0; i < pixels.size(); ++i)
+                    ASSERT_EQ(rows[i / w][i % w], pixels[i]) << w << " kind " << kind << " pixel " << i;
+            }
+            munmap(map, span + page);
         }
     }
 }
