@@ -2,7 +2,6 @@
 // colour table, interlacing and the transparent index of a graphic control
 // extension.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,7 +9,7 @@
 #include "imagefiles/Codecs.h"
 #include "imagefiles/GifLzwDecoder.h"
 #include "imagefiles/PictureAccess.h"
-#include "platform/LargePages.h"
+#include "imagefiles/UnfilledPicture.h"
 
 namespace vlx {
 
@@ -56,29 +55,11 @@ std::vector<int32_t> StoredRowOrder(int32_t height, bool interlaced) {
 }
 
 // The picture of an 8-bit GIF, whose pixels the decoder all writes: the
-// block is not zero-filled first. The header, the colour table and the
-// bytes that pad each row are.
-std::optional<PictureBuild> BuildUnfilledPicture(uint16_t width, uint16_t height) {
-    const auto layout = ComputeDibLayout(width, height, 8, 256);
-    if (!layout) return std::nullopt;
-    MemoryBlock block = MemoryBlock::Adopt(std::malloc(layout->totalBytes), layout->totalBytes);
-    if (!block) return std::nullopt;
-    AdviseLargePages(block);
-    BitmapInfoHeader h{};
-    h.size = kInfoHeaderSize;
-    h.width = width;
-    h.height = height;
-    h.planes = 1;
-    h.bitCount = 8;
-    h.sizeImage = static_cast<uint32_t>(layout->imageBytes);
-    h.xPelsPerMeter = kDefaultPelsPerMeter;
-    h.yPelsPerMeter = kDefaultPelsPerMeter;
-    h.clrUsed = 256;
-    WriteInfoHeader(block.data(), h);
-    std::memset(block.data() + kInfoHeaderSize, 0, layout->bitsOffset - kInfoHeaderSize);
-    PictureBuild pic{std::move(block), *layout};
-    if (layout->stride > width)
-        for (int32_t y = 0; y < height; ++y) std::memset(pic.RowFromTop(y) + width, 0, layout->stride - width);
+// rows are not zero-filled first, only the bytes that pad them.
+std::optional<PictureBuild> Unfilled8BitPicture(uint16_t width, uint16_t height) {
+    auto pic = BuildUnfilledPicture(width, height, 8, 256, kDefaultPelsPerMeter, kDefaultPelsPerMeter);
+    if (pic && pic->layout.stride > width)
+        for (int32_t y = 0; y < height; ++y) std::memset(pic->RowFromTop(y) + width, 0, pic->layout.stride - width);
     return pic;
 }
 
@@ -128,7 +109,7 @@ bool ReadGif(std::span<const uint8_t> d, CImage& image) {
     if (pixels > ((d.size() - p) * 8 / (minCodeSize + 1) + 1) * 4096) return false;
 
     const int depth = DepthFor(tableEntries, colourResolution);
-    auto pic = depth == 8 ? BuildUnfilledPicture(width, height)
+    auto pic = depth == 8 ? Unfilled8BitPicture(width, height)
                           : BuildPicture(width, height, depth, 1u << depth, kDefaultPelsPerMeter, kDefaultPelsPerMeter);
     if (!pic) return false;
     RgbQuad* palette = pic->Palette();
