@@ -25,13 +25,20 @@ struct Rle8Stream {
 inline constexpr size_t kRle8PacketReach = 320;  // bytes a packet may write from the cursor
 
 // 4-bit pixels: nibbles from the high one of bits[0]; the cursor `q` counts
-// pixels, packets start at most at `qLast`.
+// pixels, packets start at most at `qLast`. Where the processor has the
+// wide loop, it also takes the ends of rows (but the last's): rows of
+// `rowPixels` pixels (padding included), `row` the start of the cursor's row
+// or of one before it (moved on at each end of row), `lastRow` the start of
+// the last one.
 struct Rle4Stream {
     const uint8_t* src;
     const uint8_t* srcLast;
     uint8_t* bits;
     size_t q;
     size_t qLast;
+    size_t row = 0;
+    size_t rowPixels = 0;
+    size_t lastRow = 0;
 };
 inline constexpr size_t kRle4PacketReach = 130;  // bytes a packet may write from the cursor's byte
 
