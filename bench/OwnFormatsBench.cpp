@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "image/CImage.h"
 #include "imagefiles/Codecs.h"
 #include "imagefiles/FileBytes.h"
@@ -95,6 +97,48 @@ CImage MakePalettePage(const CImage& page) {
     return out;
 }
 
+// The 8-bit page on 16 colours, each palette entry mapped to its nearest:
+// black, the glyphs' dark grey, mid greys, the paper's white and its grain,
+// the band's red and eight colours for the photograph (whose noise flips its
+// pixels between neighbouring entries where its washes cross from one to the
+// next, as in a scan reduced to 16 colours).
+CImage MakeSixteenColourPage(const CImage& page) {
+    const auto src = *page.GetLayout();
+    CImage out;
+    out.AttachDib(CreateDib(src.width, src.height, 4, 16, page.GetXPelsPerMeter(), page.GetYPelsPerMeter()),
+                  Colour16);
+    RgbQuad* pal = out.GetPalette();
+    const uint8_t greys[] = {0, 24, 96, 160, 250, 255};
+    int entries = 0;
+    for (uint8_t g : greys) pal[entries++] = RgbQuad{g, g, g, 0};
+    pal[entries++] = RgbQuad{40, 30, 200, 0};
+    for (int i = 0; i < 8; ++i)
+        pal[entries++] = RgbQuad{static_cast<uint8_t>(i & 1 ? 176 : 80), static_cast<uint8_t>(i & 2 ? 208 : 48),
+                                 static_cast<uint8_t>(i & 4 ? 208 : 48), 0};
+    pal[entries++] = RgbQuad{128, 128, 128, 0};
+    uint8_t nearest[256];
+    const RgbQuad* from = page.GetPalette();
+    for (int c = 0; c < 256; ++c) {
+        int best = 0, bestDistance = 1 << 30;
+        for (int e = 0; e < 16; ++e) {
+            const int b = from[c].blue - pal[e].blue, g = from[c].green - pal[e].green, r = from[c].red - pal[e].red;
+            const int distance = r * r + g * g + b * b;
+            if (distance < bestDistance) best = e, bestDistance = distance;
+        }
+        nearest[c] = static_cast<uint8_t>(best);
+    }
+    const auto dst = *out.GetLayout();
+    for (int32_t y = 0; y < src.height; ++y) {
+        const uint8_t* s = page.GetBits() + src.stride * static_cast<size_t>(y);
+        uint8_t* d = out.GetBits() + dst.stride * static_cast<size_t>(y);
+        for (int32_t x = 0; x < src.width; x += 2) {
+            const uint8_t second = x + 1 < src.width ? nearest[s[x + 1]] : 0;
+            d[x / 2] = static_cast<uint8_t>(nearest[s[x]] << 4 | second);
+        }
+    }
+    return out;
+}
+
 struct Format {
     const char* name;
     const char* extension;
@@ -108,6 +152,7 @@ const std::vector<Format>& Formats() {
         {"bmp24", "bmp", 24, WriteBmp, ReadBmp},
         {"os2bmp24", "bmp", 24, WriteOs2Bmp, ReadBmp},
         {"rle8", "bmp", 8, WriteRle, ReadBmp},
+        {"rle4", "bmp", 4, WriteRle, ReadBmp},
         {"pcx24", "pcx", 24, WritePcx, ReadPcx},
         {"pcx8", "pcx", 8, WritePcx, ReadPcx},
         {"tga24", "tga", 24, [](const CImage& i, OutputBuffer& o) { return WriteTarga(i, 0, o); }, ReadTarga},
@@ -121,7 +166,10 @@ const std::vector<Format>& Formats() {
 const CImage& Page(int dpi, int bits) {
     static std::map<std::pair<int, int>, std::unique_ptr<CImage>> pages;
     auto& slot = pages[{dpi, bits}];
-    if (!slot) slot = std::make_unique<CImage>(bits == 24 ? MakePage(dpi) : MakePalettePage(Page(dpi, 24)));
+    if (!slot)
+        slot = std::make_unique<CImage>(bits == 24  ? MakePage(dpi)
+                                        : bits == 8 ? MakePalettePage(Page(dpi, 24))
+                                                    : MakeSixteenColourPage(Page(dpi, 8)));
     return *slot;
 }
 
@@ -140,13 +188,14 @@ bool WriteFile(const Format& f, const CImage& image, const std::string& path) {
     return std::fclose(file) == 0 && ok;
 }
 
+// With the process id: two runs at once must not share their files.
 std::string ScratchPath(const Format& f) {
-    return TempDirectory() + "/vlxbench-" + f.name + "." + f.extension;
+    return TempDirectory() + "/vlxbench-" + std::to_string(getpid()) + "-" + f.name + "." + f.extension;
 }
 
 void SetPixelBytes(benchmark::State& state, const CImage& image) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * image.GetWidth() * image.GetHeight() *
-                            (image.GetBitCount() / 8));
+                            image.GetBitCount() / 8);
 }
 
 // Writing a file, through the output buffer, to the disk.

@@ -27,16 +27,16 @@ import time
 from PIL import Image
 
 PILLOW_SAVE = {
-    "bmp24": ("BMP", {}), "os2bmp24": None, "rle8": None,
+    "bmp24": ("BMP", {}), "os2bmp24": None, "rle8": None, "rle4": None,
     "pcx24": ("PCX", {}), "pcx8": ("PCX", {}),
     "tga24": ("TGA", {}), "tga24rle": ("TGA", {"compression": "tga_rle"}), "tga8": ("TGA", {}),
     "gif8": ("GIF", {"interlace": False}),
 }
 MAGICK_OUT = {
-    "bmp24": "BMP3:", "os2bmp24": "BMP2:", "rle8": "BMP3:", "pcx24": "PCX:", "pcx8": "PCX:",
+    "bmp24": "BMP3:", "os2bmp24": "BMP2:", "rle8": "BMP3:", "rle4": "BMP3:", "pcx24": "PCX:", "pcx8": "PCX:",
     "tga24": "TGA:", "tga24rle": "TGA:", "tga8": "TGA:", "gif8": "GIF:",
 }
-MAGICK_OPTIONS = {"rle8": ["-compress", "RLE"], "tga24rle": ["-compress", "RLE"]}
+MAGICK_OPTIONS = {"rle8": ["-compress", "RLE"], "rle4": ["-compress", "RLE"], "tga24rle": ["-compress", "RLE"]}
 
 
 def best_time(fn, repeat):
@@ -105,11 +105,16 @@ def main():
                 write, write_rate = ours[("Write", fmt)]
                 read, _ = ours[("Read", fmt)]
                 ref, _ = ours[("BytesAndOnePass", fmt)]
-                im = Image.open(path)
-                im.load()
-                p_read = best_time(lambda: pillow_read(path), args.repeat)
+                # A file Pillow cannot read (not every Pillow reads RLE4) is
+                # timed without it.
+                try:
+                    im = Image.open(path)
+                    im.load()
+                    p_read = best_time(lambda: pillow_read(path), args.repeat)
+                except OSError:
+                    im, p_read = None, None
                 p_write = None
-                if PILLOW_SAVE[fmt]:
+                if PILLOW_SAVE.get(fmt) and im is not None:
                     kind, opts = PILLOW_SAVE[fmt]
                     target = os.path.join(work, "pillow." + path.rsplit(".", 1)[1])
                     p_write = best_time(lambda: im.save(target, kind, **opts), args.repeat)
@@ -120,7 +125,7 @@ def main():
                 m_base = best_command_time(["/usr/bin/convert", mpc, "null:"], args.repeat)
                 target = os.path.join(work, "magick." + path.rsplit(".", 1)[1])
                 m_write = best_command_time(["/usr/bin/convert", mpc, *MAGICK_OPTIONS.get(fmt, []),
-                                             MAGICK_OUT[fmt] + target], args.repeat) - m_base
+                                             MAGICK_OUT.get(fmt, "") + target], args.repeat) - m_base
 
                 def ratio(theirs, mine):
                     return f"{theirs / mine:6.2f}" if theirs is not None and mine > 0 else "     -"
@@ -135,7 +140,7 @@ def main():
                 if fmt[:3] in ("bmp", "tga", "pcx"):
                     if p_write is not None and write > p_write:
                         notes.append("write slower than Pillow")
-                    if read > p_read:
+                    if p_read is not None and read > p_read:
                         notes.append("read slower than Pillow")
                 if fmt == "gif8" and write_rate < 60e6:
                     notes.append(f"GIF writer {write_rate / 1e6:.0f} MB/s, below 60")

@@ -97,10 +97,12 @@ private:
         } else {
             constexpr size_t kReach = 2 * kRle4PacketReach;
             if (end_ < kReach || c_ > end_ - kReach) return;
-            Rle4Stream stream{data + p, data + size - kRlePacketRead, bits_, c_, end_ - kReach};
+            Rle4Stream stream{data + p, data + size - kRlePacketRead, bits_, c_, end_ - kReach,
+                              row_, capacity_, end_ - capacity_};
             DecodeRle4Packets(stream, kernel_);
             p = static_cast<size_t>(stream.src - data);
             c_ = stream.q;
+            row_ = stream.row;
         }
     }
 

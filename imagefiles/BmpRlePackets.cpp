@@ -1,11 +1,15 @@
 #include "imagefiles/BmpRlePackets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VLX_RLE_WIDE 1
+#endif
+#if defined(__x86_64__)
+#define VLX_RLE_STAGED 1  // (it keeps 64-bit addresses in vectors)
 #endif
 
 namespace vlx {
@@ -64,13 +68,13 @@ done:
 template <typename Chunks>
 [[gnu::always_inline]] inline bool Packet4(const uint8_t*& src, uint8_t* bits, size_t& q, uint32_t& pending) {
     const uint32_t n = src[0], v = src[1];
-    const uint32_t odd = q & 1;
+    const uint32_t odd = q & 1, shift = odd << 2;
     uint8_t* const b = bits + (q >> 1);
     if (n != 0) [[likely]] {
         // On an odd cursor the pair of pixels comes swapped.
-        const uint32_t pattern = odd ? ((v << 4) | (v >> 4)) & 0xFF : v;
+        const uint32_t pattern = ((v * 0x101u) >> shift) & 0xFF;
         Chunks::Run128(b, static_cast<uint8_t>(pattern));
-        b[0] = static_cast<uint8_t>(odd ? (pending << 4) | (pattern & 0x0F) : pattern);
+        b[0] = static_cast<uint8_t>((pending << 8 | v) >> shift);
         pending = pattern >> 4;
         q += n;
         src += 2;
@@ -79,8 +83,8 @@ template <typename Chunks>
     if (v < 3 || v > 126) return false;
     Chunks::Copy64(b, src + 2, odd);
     const uint32_t first = src[2], last = src[2 + ((v - 1) >> 1)];
-    b[0] = static_cast<uint8_t>(odd ? (pending << 4) | (first >> 4) : first);
-    pending = ((v - 1) & 1) ? last & 0x0F : last >> 4;
+    b[0] = static_cast<uint8_t>((pending << 8 | first) >> shift);
+    pending = (last >> ((v & 1) << 2)) & 0x0F;
     q += v;
     src += 2 + ((((v + 1) >> 1) + 1) & ~1u);
     return true;
@@ -173,6 +177,253 @@ struct WideChunks {
     DecodePackets4<WideChunks>(stream);
 }
 
+#ifdef VLX_RLE_STAGED
+// 4-bit packets in windows of 64 bytes of data, one pixel a byte in a
+// staging buffer that is packed into the picture two pixels a byte as it
+// fills. Runs and absolute runs then take the same path, a copy of 128
+// pixels from a table of runs or from the window's pixels: in a noisy
+// picture they follow each other in no order a branch could learn, and a
+// branch on the kind of each packet (and on the half of the byte it starts
+// in) costs more than all the rest. Which words of a window start packets
+// follows from its absolute runs alone, every other packet being one word.
+constexpr uint32_t kWindowWords = 32;
+constexpr size_t kWindowPixels = kWindowWords * 255;  // at most
+constexpr size_t kStageFlush = 4096;                  // pixels staged before packing
+constexpr size_t kRowEndSkip = 256;                   // skipped pixels an end of row may stage
+// Room for two windows started just below the flush mark, the 128 bytes
+// the last packet stores and the pixels an end of row skips.
+constexpr size_t kStageBytes = kStageFlush + 2 * kWindowPixels + 128 + kRowEndSkip;
+
+// Every run's first 128 pixels, one a byte.
+struct RunPixels {
+    alignas(64) uint8_t pixels[256][128];
+};
+constexpr RunPixels MakeRunPixels() {
+    RunPixels runs{};
+    for (int v = 0; v < 256; ++v)
+        for (int i = 0; i < 128; ++i) runs.pixels[v][i] = static_cast<uint8_t>(i & 1 ? v & 0x0F : v >> 4);
+    return runs;
+}
+constexpr RunPixels kRunPixels = MakeRunPixels();
+
+#define VLX_RLE_STAGE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt")))
+
+// 64 pixels from 32 bytes, one a byte.
+VLX_RLE_STAGE_TARGET inline __m512i ExpandPairs(const uint8_t* pairs) {
+    const __m512i x = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)));
+    return _mm512_and_si512(_mm512_or_si512(_mm512_srli_epi16(x, 4), _mm512_slli_epi16(x, 8)),
+                            _mm512_set1_epi8(0x0F));
+}
+
+// 128 staged pixels into 64 bytes: pairs joined by a multiply-add into
+// words, the words narrowed (the narrowing works in 128-bit lanes, put back
+// in order by the quadword permute).
+VLX_RLE_STAGE_TARGET inline __m512i PackChunk(const uint8_t* pixels) {
+    const __m512i weights = _mm512_set1_epi16(0x0110);
+    const __m512i low = _mm512_maddubs_epi16(_mm512_loadu_si512(pixels), weights);
+    const __m512i high = _mm512_maddubs_epi16(_mm512_loadu_si512(pixels + 64), weights);
+    return _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), _mm512_packus_epi16(low, high));
+}
+
+// `count` staged pixels into (count + 1) / 2 bytes; on an odd count the
+// last byte's low half is a stray pixel.
+VLX_RLE_STAGE_TARGET inline void PackPixels(uint8_t* out, const uint8_t* pixels, size_t count) {
+    size_t i = 0;
+    for (; i + 128 <= count; i += 128) _mm512_storeu_si512(out + i / 2, PackChunk(pixels + i));
+    if (i < count) {
+        const size_t bytes = (count - i + 1) / 2;
+        _mm512_mask_storeu_epi8(out + i / 2, (uint64_t{2} << (bytes - 1)) - 1, PackChunk(pixels + i));
+    }
+}
+
+// The addresses of the pixels of words 8 * G to 8 * G + 7: offsets from
+// the run table or the window's pixels.
+template <int G>
+VLX_RLE_STAGE_TARGET inline void StorePixelsAt(const uint8_t** at, __m512i from, __mmask32 absolute, __m512i runBase,
+                                               __m512i windowBase) {
+    const __m512i offsets = _mm512_cvtepu16_epi64(_mm512_extracti32x4_epi32(from, G));
+    const __m512i bases = _mm512_mask_blend_epi64(static_cast<__mmask8>(absolute >> (8 * G)), runBase, windowBase);
+    _mm512_store_si512(at + 8 * G, _mm512_add_epi64(bases, offsets));
+}
+
+// What a window holds: the words that start packets (before an escape),
+// and where the data goes on (the packet after the window's, or the escape).
+struct WindowPlan {
+    uint32_t starts;
+    uint32_t longRuns;  // runs of more than 128 pixels
+    bool stopped;
+    const uint8_t* next;
+};
+
+// Per word of the window at `src`: where the pixels of its packet come
+// from (its own pixels spread into `window`) and their number.
+VLX_RLE_STAGE_TARGET inline WindowPlan PlanWindow(const uint8_t* src, uint8_t* window, const uint8_t** pixelsAt,
+                                                  uint8_t* counts) {
+    const __m512i lowByte = _mm512_set1_epi16(0x00FF), three = _mm512_set1_epi16(3), one = _mm512_set1_epi16(1);
+    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                           11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    // Where an absolute run's pixels start in the window: 4 pixels a word,
+    // its header's 4 first.
+    const __m512i absoluteFrom = _mm512_set_epi16(128, 124, 120, 116, 112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68,
+                                                  64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8, 4);
+    // Is a word an absolute run (or an escape, or an absolute run too long
+    // for the copies), the words it takes.
+    const __m512i words = _mm512_loadu_si512(src);
+    const __m512i second = _mm512_srli_epi16(words, 8);
+    const __mmask32 absolute = _mm512_testn_epi16_mask(words, lowByte);
+    const __mmask32 stop =
+        _mm512_mask_cmpgt_epu16_mask(absolute, _mm512_sub_epi16(second, three), _mm512_set1_epi16(126 - 3));
+    // (Windows of runs alone, paper and text, need not spread their pixels.)
+    if (absolute != 0)
+        for (int i = 0; i < 4; ++i) _mm512_store_si512(window + 64 * i, ExpandPairs(src + 32 * i));
+    const __m512i takes = _mm512_add_epi16(_mm512_srli_epi16(_mm512_add_epi16(second, three), 2), one);
+    const __m512i from = _mm512_mask_blend_epi16(absolute, _mm512_slli_epi16(second, 7), absoluteFrom);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(counts),
+                       _mm512_cvtepi16_epi8(_mm512_mask_blend_epi16(absolute, _mm512_and_si512(words, lowByte), second)));
+    const __m512i runBase = _mm512_set1_epi64(reinterpret_cast<intptr_t>(kRunPixels.pixels[0]));
+    const __m512i windowBase = _mm512_set1_epi64(reinterpret_cast<intptr_t>(window));
+    StorePixelsAt<0>(pixelsAt, from, absolute, runBase, windowBase);
+    StorePixelsAt<1>(pixelsAt, from, absolute, runBase, windowBase);
+    StorePixelsAt<2>(pixelsAt, from, absolute, runBase, windowBase);
+    StorePixelsAt<3>(pixelsAt, from, absolute, runBase, windowBase);
+    // The absolute runs in order: a word inside one's pixels that looks
+    // like another is skipped; the pixels' words start no packet. Taking
+    // every absolute run for a real one, a word is inside one's pixels when
+    // it comes before the furthest end of those before it (a running
+    // maximum); when no absolute run is inside another, that is the answer,
+    // and the next window starts at the end of the last (found from the data
+    // itself, the shortest way: the window after waits for it).
+    const uint32_t real = absolute & ~stop;
+    uint32_t covered = 0;
+    if (real != 0) {
+        const uint32_t last = 31 - static_cast<uint32_t>(std::countl_zero(real));
+        covered = last + 1 + ((src[2 * last + 1] + 3u) >> 2);
+    }
+    uint32_t stopAt = stop != 0 ? static_cast<uint32_t>(std::countr_zero(stop)) : kWindowWords;
+    __m512i ends = _mm512_maskz_add_epi16(real, lanes, takes);
+#pragma GCC unroll 5
+    for (int shift = 1; shift < 32; shift *= 2)
+        ends = _mm512_max_epu16(ends, _mm512_maskz_permutexvar_epi16(
+                                          ~__mmask32{0} << shift,
+                                          _mm512_sub_epi16(lanes, _mm512_set1_epi16(static_cast<short>(shift))), ends));
+    const __mmask32 insideWords = _mm512_cmplt_epu16_mask(
+        lanes, _mm512_maskz_permutexvar_epi16(~__mmask32{1}, _mm512_sub_epi16(lanes, one), ends));
+    uint64_t inside = insideWords;
+    if (absolute & insideWords) [[unlikely]] {
+        alignas(64) uint16_t taken[kWindowWords];
+        _mm512_store_si512(taken, takes);
+        inside = 0;
+        covered = 0;
+        stopAt = kWindowWords;
+        for (uint32_t candidates = absolute; candidates != 0; candidates &= candidates - 1) {
+            const uint32_t j = static_cast<uint32_t>(std::countr_zero(candidates));
+            if (j < covered) continue;
+            if ((stop >> j) & 1) {
+                stopAt = j;
+                break;
+            }
+            const uint32_t t = taken[j];
+            inside |= ((uint64_t{1} << (t - 1)) - 1) << (j + 1);
+            covered = j + t;
+        }
+    }
+    const bool stopped = stopAt < kWindowWords;
+    const __mmask32 longRuns = _mm512_mask_cmpgt_epu16_mask(~absolute, _mm512_and_si512(words, lowByte),
+                                                            _mm512_set1_epi16(128));
+    const auto starts = static_cast<uint32_t>(~inside & ((uint64_t{1} << stopAt) - 1));
+    return {starts, starts & longRuns, stopped,
+            src + 2 * (stopped ? stopAt : std::max(kWindowWords, covered))};
+}
+
+// Two windows at a time, their packets stored in one loop: a loop's end is
+// a branch mispredicted once.
+[[gnu::flatten]] VLX_RLE_STAGE_TARGET void DecodePackets4Staged(Rle4Stream& stream) {
+    // Every packet of a window starts in its first 64 bytes: it reads no
+    // more than kRlePacketRead from there.
+    const auto fits = [&stream](const uint8_t* at) {
+        return at <= stream.srcLast && static_cast<size_t>(stream.srcLast - at) >= 2 * kWindowWords - 2;
+    };
+    const uint8_t* src = stream.src;
+    if (!fits(src)) return;
+    alignas(64) uint8_t stage[kStageBytes];
+    alignas(64) uint8_t windows[2][256];
+    alignas(64) const uint8_t* pixelsAt[2 * kWindowWords];
+    alignas(64) uint8_t counts[2 * kWindowWords];
+    size_t base = stream.q & ~size_t{1};  // the pixel of stage[0], the first of a byte
+    size_t fill = stream.q & 1;
+    if (fill) stage[0] = static_cast<uint8_t>(stream.bits[base >> 1] >> 4);
+    // The windows' packets start before qLast.
+    while (fits(src) && base + fill + 2 * kWindowPixels <= stream.qLast) {
+        if (fill >= kStageFlush) {
+            const size_t packed = fill & ~size_t{127};
+            PackPixels(stream.bits + (base >> 1), stage, packed);
+            _mm512_store_si512(stage, _mm512_loadu_si512(stage + packed));
+            _mm512_store_si512(stage + 64, _mm512_loadu_si512(stage + packed + 64));
+            base += packed;
+            fill -= packed;
+        }
+        WindowPlan plan = PlanWindow(src, windows[0], pixelsAt, counts);
+        uint64_t starts = plan.starts, longRuns = plan.longRuns;
+        if (!plan.stopped && fits(plan.next)) {
+            plan = PlanWindow(plan.next, windows[1], pixelsAt + kWindowWords, counts + kWindowWords);
+            starts |= uint64_t{plan.starts} << kWindowWords;
+            longRuns |= uint64_t{plan.longRuns} << kWindowWords;
+        }
+        // 128 pixels a packet; the rest of a longer run afterwards, in two
+        // stores that end where the run does (a branch on the length in
+        // here would be mispredicted on each one).
+        uint8_t* const first = stage + fill;
+        uint8_t* d = first;
+        const uint64_t packets = starts;
+        for (; starts != 0; starts &= starts - 1) {
+            const auto j = static_cast<uint64_t>(_tzcnt_u64(starts));
+            const uint8_t* const pixels = pixelsAt[j];
+            _mm512_storeu_si512(d, _mm512_loadu_si512(pixels));
+            _mm512_storeu_si512(d + 64, _mm512_loadu_si512(pixels + 64));
+            d += counts[j];
+        }
+        fill = static_cast<size_t>(d - stage);
+        for (; longRuns != 0; longRuns &= longRuns - 1) {
+            const auto j = static_cast<uint64_t>(_tzcnt_u64(longRuns));
+            // Where the run starts: the pixels of the packets before it.
+            const __m512i before = _mm512_maskz_mov_epi8(packets & ((uint64_t{1} << j) - 1), _mm512_load_si512(counts));
+            uint8_t* const at = first + _mm512_reduce_add_epi64(_mm512_sad_epu8(before, _mm512_setzero_si512()));
+            const uint32_t rest = counts[j] - 128u;
+            // From an odd pixel on, the run of the swapped pair.
+            const auto v = static_cast<uint32_t>(pixelsAt[j] - kRunPixels.pixels[0]) / 128;
+            const uint8_t* const pixels = kRunPixels.pixels[rest & 1 ? (v >> 4 | v << 4) & 0xFF : v];
+            _mm512_storeu_si512(at + rest, _mm512_loadu_si512(pixels));
+            _mm512_storeu_si512(at + rest + 64, _mm512_loadu_si512(pixels + 64));
+        }
+        src = plan.next;
+        if (!plan.stopped) continue;
+        // An end of row short of the last row moves the cursor to the next
+        // row's start, the pixels it skips 0 (as many as fit); the rest is
+        // the caller's.
+        if (src[1] != 0 || stream.rowPixels == 0) break;
+        const size_t q = base + fill;
+        size_t row = stream.row;
+        if (q > row + stream.rowPixels) row += (q - row - 1) / stream.rowPixels * stream.rowPixels;
+        if (row >= stream.lastRow || row + stream.rowPixels - q > kRowEndSkip) break;
+        for (size_t k = 0; k < kRowEndSkip; k += 64) _mm512_storeu_si512(stage + fill + k, _mm512_setzero_si512());
+        fill += row + stream.rowPixels - q;
+        stream.row = row + stream.rowPixels;
+        src += 2;
+    }
+    if (src == stream.src) return;  // nothing decoded
+    PackPixels(stream.bits + (base >> 1), stage, fill);
+    stream.src = src;
+    stream.q = base + fill;
+}
+
+bool HasStagedPackets() {
+    static const bool staged = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi") &&
+                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+    return staged;
+}
+#endif
+
 bool HasWideStores() {
     static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return wide;
@@ -196,6 +447,11 @@ void DecodeRle8Packets(Rle8Stream& stream, RleKernel kernel) {
 void DecodeRle4Packets(Rle4Stream& stream, RleKernel kernel) {
 #ifdef VLX_RLE_WIDE
     if (kernel == RleKernel::Best && HasWideStores()) {
+#ifdef VLX_RLE_STAGED
+        // The staged loop leaves the last packets before the limits (and
+        // the escapes but ends of rows) to this one.
+        if (HasStagedPackets()) DecodePackets4Staged(stream);
+#endif
         DecodePackets4Wide(stream);
         return;
     }

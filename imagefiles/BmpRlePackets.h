@@ -11,7 +11,8 @@ namespace vlx {
 // read past `srcLast` + kRlePacketRead nor write past its limit, and stops
 // in front of the first packet it leaves to the caller: an escape (end of
 // row, end of bitmap, delta) or an absolute run longer than it takes. Rows
-// play no part: pixels go one after the other.
+// play no part (but in the widest 4-bit loop, see Rle4Stream): pixels go
+// one after the other.
 
 inline constexpr size_t kRlePacketRead = 66;  // bytes a packet may read from its start
 
@@ -25,13 +26,19 @@ struct Rle8Stream {
 inline constexpr size_t kRle8PacketReach = 320;  // bytes a packet may write from the cursor
 
 // 4-bit pixels: nibbles from the high one of bits[0]; the cursor `q` counts
-// pixels, packets start at most at `qLast`.
+// pixels, packets start at most at `qLast`. The widest loop also takes the
+// ends of rows short of the last row: rows of `rowPixels` pixels (padding
+// included), `row` the start of the cursor's row or of one before it (moved
+// on at each end of row it takes), `lastRow` the start of the last one.
 struct Rle4Stream {
     const uint8_t* src;
     const uint8_t* srcLast;
     uint8_t* bits;
     size_t q;
     size_t qLast;
+    size_t row = 0;
+    size_t rowPixels = 0;
+    size_t lastRow = 0;
 };
 inline constexpr size_t kRle4PacketReach = 130;  // bytes a packet may write from the cursor's byte
 

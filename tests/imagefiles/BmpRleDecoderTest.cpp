@@ -4,6 +4,7 @@
 // wraps through the padding, data that ends early and runs past the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -207,6 +208,68 @@ TEST(BmpRleDecoder, RandomStreamsMatchTheReference) {
             ExpectAsReference(d, w, h, bits, "random stream " + std::to_string(i));
             if (HasFailure()) return;
         }
+    }
+}
+
+// 4-bit streams shaped as files are, row after row of packets that fill
+// the row and an end of row, on pictures large enough for the widest loop:
+// noise as absolute runs (some holding pairs of black pixels, which read
+// like escapes), runs of every length up to 255, rows cut short (a few
+// pixels, or many, before the end of row), rows of one long absolute run, a
+// delta now and then, and the data cut or the end of bitmap left out.
+Bytes RowStream(std::mt19937& rng, int32_t w, int32_t h) {
+    const auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    Bytes d;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t shape = below(20);
+        int32_t left = w;
+        if (shape == 0) left = w - static_cast<int32_t>(below(static_cast<uint32_t>(w)));  // cut short anywhere
+        if (shape == 1) left = std::max(0, w - 1 - static_cast<int32_t>(below(200)));   // a few pixels short
+        while (left > 0) {
+            const uint32_t kind = shape == 2 ? 99 : below(100);
+            if (kind < 45) {
+                const auto n = static_cast<uint8_t>(std::min<int32_t>(left, 1 + (below(3) ? below(24) : below(255))));
+                Append(d, {n, static_cast<uint8_t>(below(256))});
+                left -= n;
+            } else if (kind < 97) {
+                const auto n = static_cast<uint8_t>(std::min<int32_t>(left, 3 + (below(4) ? below(12) : below(124))));
+                if (n < 3) {
+                    Append(d, {n, 0x21});
+                } else {
+                    Append(d, {0, n});
+                    const uint32_t bytes = (n + 1u) / 2;
+                    for (uint32_t k = 0; k < ((bytes + 1u) & ~1u); ++k)
+                        d.push_back(below(12) == 0 ? 0 : static_cast<uint8_t>(below(256)));
+                }
+                left -= n;
+            } else if (kind < 98) {
+                Append(d, {0, 2, static_cast<uint8_t>(below(4)), 0});
+                left = 0;  // the rest of the row skipped
+            } else {
+                const auto n = static_cast<uint8_t>(std::min<int32_t>(left, 127 + below(129)));
+                if (n < 3) break;
+                Append(d, {0, n});  // too long for the widest loop's copies
+                for (uint32_t k = 0; k < ((n + 1u) / 2 + 1u) / 2 * 2; ++k) d.push_back(static_cast<uint8_t>(below(256)));
+                left -= n;
+            }
+        }
+        Append(d, {0, 0});
+    }
+    if (below(3) != 0) Append(d, {0, 1});
+    if (below(5) == 0) d.resize(below(static_cast<uint32_t>(d.size()) + 1));
+    return d;
+}
+
+TEST(BmpRle4Decoder, FileShapedStreamsMatchTheReference) {
+    std::mt19937 rng(20261213);
+    for (int i = 0; i < 80; ++i) {
+        // (Rows wider than the widest loop keeps from the picture's end, so
+        // that it meets ends of rows on the last row too.)
+        const bool wide = i % 4 == 3;
+        const int32_t w = static_cast<int32_t>(wide ? 30000 + rng() % 20000 : i % 4 == 0 ? 2480 : 300 + rng() % 1700);
+        const int32_t h = static_cast<int32_t>(wide ? 2 + rng() % 3 : 12 + rng() % 30);
+        ExpectAsReference(RowStream(rng, w, h), w, h, 4, "file-shaped stream " + std::to_string(i));
+        if (HasFailure()) return;
     }
 }
 
