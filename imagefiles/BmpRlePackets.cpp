@@ -178,6 +178,12 @@ struct WideChunks {
 }
 
 #ifdef VLX_RLE_STAGED
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the undefined vectors that some intrinsics start from for
+// uninitialised variables.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // 4-bit packets in windows of 64 bytes of data, one pixel a byte in a
 // staging buffer that is packed into the picture two pixels a byte as it
 // fills. Runs and absolute runs then take the same path, a copy of 128
@@ -422,6 +428,9 @@ bool HasStagedPackets() {
                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
     return staged;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 bool HasWideStores() {
