@@ -422,10 +422,12 @@ VLX_RLE_STAGE_TARGET inline WindowPlan PlanWindow(const uint8_t* src, uint8_t* w
     stream.q = base + fill;
 }
 
+// (Every processor with AVX-512 also counts leading zeros, which not every
+// compiler lets one ask about.)
 bool HasStagedPackets() {
     static const bool staged = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi") &&
-                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+                               __builtin_cpu_supports("bmi2");
     return staged;
 }
 #if defined(__GNUC__) && !defined(__clang__)
