@@ -47,6 +47,53 @@ subprocess.run(["/usr/bin/convert", src, "-resize", "400%", "-type", "Palette", 
                 "BMP3:" + path("bmp", "rle8-wide.bmp")], check=True)
 subprocess.run(["/usr/bin/convert", src, "-colors", "16", "-type", "Palette", "BMP3:" + path("bmp", "pal4.bmp")],
                check=True)
+def write_rle4(image, name):
+    """A 16-colour picture as a BI_RLE4 bitmap: runs of three pixels or more,
+    the rest in absolute runs of up to 20 pixels."""
+    iw, ih = image.size
+    px = image.load()
+    data = bytearray()
+    for y in range(ih - 1, -1, -1):
+        row = [px[x, y] for x in range(iw)]
+        x = 0
+        while x < iw:
+            n = 1
+            while x + n < iw and n < 255 and row[x + n] == row[x]:
+                n += 1
+            if n >= 3:
+                data += bytes([n, row[x] << 4 | row[x]])
+                x += n
+                continue
+            n = min(20, iw - x)
+            if n < 3:
+                for v in row[x:x + n]:
+                    data += bytes([1, v << 4])
+                x += n
+                continue
+            run = row[x:x + n] + [0]
+            packed = bytes(run[i] << 4 | run[i + 1] for i in range(0, n, 2))
+            data += bytes([0, n]) + packed + (b"\0" if len(packed) % 2 else b"")
+            x += n
+        data += b"\0\0"
+    data += b"\0\1"
+    colours = image.getpalette()[:48]
+    table = b"".join(bytes([colours[3 * i + 2], colours[3 * i + 1], colours[3 * i], 0]) for i in range(16))
+    offset = 14 + 40 + len(table)
+    header = b"BM" + (offset + len(data)).to_bytes(4, "little") + bytes(4) + offset.to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + iw.to_bytes(4, "little") + ih.to_bytes(4, "little") + \
+        (1).to_bytes(2, "little") + (4).to_bytes(2, "little") + (2).to_bytes(4, "little") + \
+        len(data).to_bytes(4, "little") + bytes(8) + (16).to_bytes(4, "little") + bytes(4)
+    with open(path("bmp", name), "wb") as f:
+        f.write(header + info + table + data)
+
+
+# Large enough for the 4-bit reader's widest loop: stripes, flat areas and
+# noise, so that runs and absolute runs mix.
+wide4 = Image.new("P", (210, 170))
+wide4.putpalette([c for i in range(16) for c in (i * 16, 255 - i * 16, (i * 40) % 256)])
+wide4.putdata([(x // 7 + y // 5) % 16 if y < 60 else 3 if y < 110 else (x * 7 + y * 13 + (x * y) % 11) % 16
+               for y in range(170) for x in range(210)])
+write_rle4(wide4, "rle4-wide.bmp")
 pal.save(path("gif", "plain.gif"), interlace=False)
 pal.save(path("gif", "interlaced.gif"), interlace=True)
 pal16.save(path("gif", "transparent.gif"), transparency=1)
