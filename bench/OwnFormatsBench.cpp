@@ -73,12 +73,21 @@ CImage MakePage(int dpi) {
     return page;
 }
 
+// A palette picture of the page's size and resolution, every entry and
+// pixel 0.
+CImage BlankLike(const CImage& page, int bits, ColourType type) {
+    const auto layout = *page.GetLayout();
+    CImage out;
+    out.AttachDib(CreateDib(layout.width, layout.height, bits, 1u << bits, page.GetXPelsPerMeter(),
+                            page.GetYPelsPerMeter()),
+                  type);
+    return out;
+}
+
 // The same page on a 6 x 6 x 6 colour cube plus 40 greys.
 CImage MakePalettePage(const CImage& page) {
     const auto src = *page.GetLayout();
-    CImage out;
-    out.AttachDib(CreateDib(src.width, src.height, 8, 256, page.GetXPelsPerMeter(), page.GetYPelsPerMeter()),
-                  Colour256);
+    CImage out = BlankLike(page, 8, Colour256);
     RgbQuad* pal = out.GetPalette();
     for (int i = 0; i < 216; ++i)
         pal[i] = RgbQuad{static_cast<uint8_t>(i % 6 * 51), static_cast<uint8_t>(i / 6 % 6 * 51),
@@ -104,9 +113,7 @@ CImage MakePalettePage(const CImage& page) {
 // next, as in a scan reduced to 16 colours).
 CImage MakeSixteenColourPage(const CImage& page) {
     const auto src = *page.GetLayout();
-    CImage out;
-    out.AttachDib(CreateDib(src.width, src.height, 4, 16, page.GetXPelsPerMeter(), page.GetYPelsPerMeter()),
-                  Colour16);
+    CImage out = BlankLike(page, 4, Colour16);
     RgbQuad* pal = out.GetPalette();
     const uint8_t greys[] = {0, 24, 96, 160, 250, 255};
     int entries = 0;
