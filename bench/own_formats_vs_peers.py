@@ -125,7 +125,7 @@ def main():
                 m_base = best_command_time(["/usr/bin/convert", mpc, "null:"], args.repeat)
                 target = os.path.join(work, "magick." + path.rsplit(".", 1)[1])
                 m_write = best_command_time(["/usr/bin/convert", mpc, *MAGICK_OPTIONS.get(fmt, []),
-                                             MAGICK_OUT.get(fmt, "") + target], args.repeat) - m_base
+                                             MAGICK_OUT[fmt] + target], args.repeat) - m_base
 
                 def ratio(theirs, mine):
                     return f"{theirs / mine:6.2f}" if theirs is not None and mine > 0 else "     -"

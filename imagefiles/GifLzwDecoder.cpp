@@ -239,9 +239,7 @@ constexpr uint32_t kEnded = 0xFFFFFFFE;    // the end code
 constexpr uint32_t kFilled = 0xFFFFFFFD;   // the picture's last pixel written
 
 // A code the fast path does not take: a string near or across a row end, a
-// literal's first occurrence, a clear or end code. Kept out of line so that
-// the fast path has the registers to itself (one copy for each instruction
-// set: changing sets on every call would cost more than the string).
+// literal's first occurrence, a clear or end code.
 [[gnu::always_inline]] inline Step SlowString(const Frame& f, uint32_t code, uint64_t entry, uint32_t next, uint32_t row,
                                   uint64_t at, uint32_t room) {
     uint8_t* const base = f.base;
@@ -302,6 +300,9 @@ constexpr uint32_t kFilled = 0xFFFFFFFD;   // the picture's last pixel written
     return Step{static_cast<uint64_t>(f.rowStarts[after.row] - base) + after.x, w - after.x, after.row};
 }
 
+// Called out of line, so that the fast path has the registers to itself; one
+// copy for each instruction set, as changing sets on every call would cost
+// more than the string.
 [[gnu::noinline]] Step SlowStringPortable(const Frame& f, uint32_t code, uint64_t entry, uint32_t next,
                                           uint32_t row, uint64_t at, uint32_t room) {
     return SlowString(f, code, entry, next, row, at, room);
@@ -322,8 +323,10 @@ template <bool kWide>
                                             std::span<uint8_t* const> rows, int32_t width) {
     if (minCodeSize < 1 || minCodeSize > 11 || width < 1 || width > 65535 || rows.empty()) return 0;
     // Strings are found by their offset from the lowest row.
-    uint8_t* const base = *std::min_element(rows.begin(), rows.end());
-    if (static_cast<size_t>(*std::max_element(rows.begin(), rows.end()) - base) > 0xFFFFFFFFu - 2 * 65536u) return 0;
+    const auto [lowest, highest] = std::minmax_element(rows.begin(), rows.end());
+    uint8_t* const base = *lowest;
+    const size_t highestRow = static_cast<size_t>(*highest - base);
+    if (highestRow > 0xFFFFFFFFu - 2 * 65536u) return 0;
     SubBlockStream stream(data, pos);
     // The entries, one slot past the last code where a full table puts the
     // string it no longer keeps, and the rows the strings start in.
@@ -354,7 +357,7 @@ template <bool kWide>
                       static_cast<uint32_t>(rows.size()),
                       size_t{w} * rows.size(),
                       clear,
-                      static_cast<uint64_t>(*std::max_element(rows.begin(), rows.end()) - base) + w};
+                      uint64_t{highestRow} + w};
     // The cursor lives in locals: stores through byte pointers would make
     // the compiler reload it from memory after every pixel otherwise.
     uint32_t row = 0;
