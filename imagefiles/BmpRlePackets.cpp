@@ -194,7 +194,9 @@ struct WideChunks {
 // follows from its absolute runs alone, every other packet being one word.
 constexpr uint32_t kWindowWords = 32;
 constexpr size_t kWindowPixels = kWindowWords * 255;  // at most
-constexpr size_t kStageFlush = 4096;                  // pixels staged before packing
+// Pixels staged before packing: a small stage packed often (1024) measured
+// faster than 4096, and no slower than 256 or 512.
+constexpr size_t kStageFlush = 1024;
 constexpr size_t kRowEndSkip = 256;                   // skipped pixels an end of row may stage
 // Room for two windows started just below the flush mark, the 128 bytes
 // the last packet stores and the pixels an end of row skips.
@@ -217,8 +219,8 @@ constexpr RunPixels kRunPixels = MakeRunPixels();
 // 64 pixels from 32 bytes, one a byte.
 VLX_RLE_STAGE_TARGET inline __m512i ExpandPairs(const uint8_t* pairs) {
     const __m512i x = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)));
-    return _mm512_and_si512(_mm512_or_si512(_mm512_srli_epi16(x, 4), _mm512_slli_epi16(x, 8)),
-                            _mm512_set1_epi8(0x0F));
+    // (x >> 4 | x << 8) & 0x0F, in one three-way logic operation
+    return _mm512_ternarylogic_epi32(_mm512_srli_epi16(x, 4), _mm512_slli_epi16(x, 8), _mm512_set1_epi8(0x0F), 0xA8);
 }
 
 // 128 staged pixels into 64 bytes: pairs joined by a multiply-add into
@@ -341,8 +343,39 @@ VLX_RLE_STAGE_TARGET inline WindowPlan PlanWindow(const uint8_t* src, uint8_t* w
             src + 2 * (stopped ? stopAt : std::max(kWindowWords, covered))};
 }
 
+// Two windows' packets, and where the data goes on after them.
+struct WindowPair {
+    alignas(64) uint8_t windows[2][256];
+    alignas(64) const uint8_t* pixelsAt[2 * kWindowWords];
+    alignas(64) uint8_t counts[2 * kWindowWords];
+    uint64_t starts;
+    uint64_t longRuns;
+    bool stopped;
+    const uint8_t* next;
+};
+
+// The pair at `src` (the second window only when the first goes on into
+// it and it lies in the data).
+template <typename Fits>
+VLX_RLE_STAGE_TARGET inline void PlanPair(const uint8_t* src, WindowPair& pair, const Fits& fits) {
+    WindowPlan plan = PlanWindow(src, pair.windows[0], pair.pixelsAt, pair.counts);
+    pair.starts = plan.starts;
+    pair.longRuns = plan.longRuns;
+    if (!plan.stopped && fits(plan.next)) {
+        plan = PlanWindow(plan.next, pair.windows[1], pair.pixelsAt + kWindowWords, pair.counts + kWindowWords);
+        pair.starts |= uint64_t{plan.starts} << kWindowWords;
+        pair.longRuns |= uint64_t{plan.longRuns} << kWindowWords;
+    }
+    pair.stopped = plan.stopped;
+    pair.next = plan.next;
+}
+
 // Two windows at a time, their packets stored in one loop: a loop's end is
-// a branch mispredicted once.
+// a branch mispredicted once. The next pair is planned before this one's
+// packets are stored, so that the mispredicted end does not hold up the
+// planning (a chain of dependent steps through each window's data): what
+// comes after a mispredicted branch waits for it, what comes before does
+// not.
 [[gnu::flatten]] VLX_RLE_STAGE_TARGET void DecodePackets4Staged(Rle4Stream& stream) {
     // Every packet of a window starts in its first 64 bytes: it reads no
     // more than kRlePacketRead from there.
@@ -352,14 +385,14 @@ VLX_RLE_STAGE_TARGET inline WindowPlan PlanWindow(const uint8_t* src, uint8_t* w
     const uint8_t* src = stream.src;
     if (!fits(src)) return;
     alignas(64) uint8_t stage[kStageBytes];
-    alignas(64) uint8_t windows[2][256];
-    alignas(64) const uint8_t* pixelsAt[2 * kWindowWords];
-    alignas(64) uint8_t counts[2 * kWindowWords];
+    WindowPair pairs[2];
     size_t base = stream.q & ~size_t{1};  // the pixel of stage[0], the first of a byte
     size_t fill = stream.q & 1;
     if (fill) stage[0] = static_cast<uint8_t>(stream.bits[base >> 1] >> 4);
+    WindowPair* pair = &pairs[0];
+    PlanPair(src, *pair, fits);
     // The windows' packets start before qLast.
-    while (fits(src) && base + fill + 2 * kWindowPixels <= stream.qLast) {
+    while (base + fill + 2 * kWindowPixels <= stream.qLast) {
         if (fill >= kStageFlush) {
             const size_t packed = fill & ~size_t{127};
             PackPixels(stream.bits + (base >> 1), stage, packed);
@@ -368,53 +401,56 @@ VLX_RLE_STAGE_TARGET inline WindowPlan PlanWindow(const uint8_t* src, uint8_t* w
             base += packed;
             fill -= packed;
         }
-        WindowPlan plan = PlanWindow(src, windows[0], pixelsAt, counts);
-        uint64_t starts = plan.starts, longRuns = plan.longRuns;
-        if (!plan.stopped && fits(plan.next)) {
-            plan = PlanWindow(plan.next, windows[1], pixelsAt + kWindowWords, counts + kWindowWords);
-            starts |= uint64_t{plan.starts} << kWindowWords;
-            longRuns |= uint64_t{plan.longRuns} << kWindowWords;
-        }
+        // The next pair, after an end of row if this one stops at one (it
+        // is thrown away if the end of row turns out not to be taken).
+        WindowPair* const following = pair == &pairs[0] ? &pairs[1] : &pairs[0];
+        const uint8_t* const after = pair->stopped ? pair->next + 2 : pair->next;
+        const bool planned = (!pair->stopped || pair->next[1] == 0) && fits(after);
+        if (planned) PlanPair(after, *following, fits);
         // 128 pixels a packet; the rest of a longer run afterwards, in two
         // stores that end where the run does (a branch on the length in
         // here would be mispredicted on each one).
         uint8_t* const first = stage + fill;
         uint8_t* d = first;
-        const uint64_t packets = starts;
-        for (; starts != 0; starts &= starts - 1) {
+        const uint64_t packets = pair->starts;
+        for (uint64_t starts = packets; starts != 0; starts &= starts - 1) {
             const auto j = static_cast<uint64_t>(_tzcnt_u64(starts));
-            const uint8_t* const pixels = pixelsAt[j];
+            const uint8_t* const pixels = pair->pixelsAt[j];
             _mm512_storeu_si512(d, _mm512_loadu_si512(pixels));
             _mm512_storeu_si512(d + 64, _mm512_loadu_si512(pixels + 64));
-            d += counts[j];
+            d += pair->counts[j];
         }
         fill = static_cast<size_t>(d - stage);
-        for (; longRuns != 0; longRuns &= longRuns - 1) {
+        for (uint64_t longRuns = pair->longRuns; longRuns != 0; longRuns &= longRuns - 1) {
             const auto j = static_cast<uint64_t>(_tzcnt_u64(longRuns));
             // Where the run starts: the pixels of the packets before it.
-            const __m512i before = _mm512_maskz_mov_epi8(packets & ((uint64_t{1} << j) - 1), _mm512_load_si512(counts));
+            const __m512i before =
+                _mm512_maskz_mov_epi8(packets & ((uint64_t{1} << j) - 1), _mm512_load_si512(pair->counts));
             uint8_t* const at = first + _mm512_reduce_add_epi64(_mm512_sad_epu8(before, _mm512_setzero_si512()));
-            const uint32_t rest = counts[j] - 128u;
+            const uint32_t rest = pair->counts[j] - 128u;
             // From an odd pixel on, the run of the swapped pair.
-            const auto v = static_cast<uint32_t>(pixelsAt[j] - kRunPixels.pixels[0]) / 128;
+            const auto v = static_cast<uint32_t>(pair->pixelsAt[j] - kRunPixels.pixels[0]) / 128;
             const uint8_t* const pixels = kRunPixels.pixels[rest & 1 ? (v >> 4 | v << 4) & 0xFF : v];
             _mm512_storeu_si512(at + rest, _mm512_loadu_si512(pixels));
             _mm512_storeu_si512(at + rest + 64, _mm512_loadu_si512(pixels + 64));
         }
-        src = plan.next;
-        if (!plan.stopped) continue;
-        // An end of row short of the last row moves the cursor to the next
-        // row's start, the pixels it skips 0 (as many as fit); the rest is
-        // the caller's.
-        if (src[1] != 0 || stream.rowPixels == 0) break;
-        const size_t q = base + fill;
-        size_t row = stream.row;
-        if (q > row + stream.rowPixels) row += (q - row - 1) / stream.rowPixels * stream.rowPixels;
-        if (row >= stream.lastRow || row + stream.rowPixels - q > kRowEndSkip) break;
-        for (size_t k = 0; k < kRowEndSkip; k += 64) _mm512_storeu_si512(stage + fill + k, _mm512_setzero_si512());
-        fill += row + stream.rowPixels - q;
-        stream.row = row + stream.rowPixels;
-        src += 2;
+        src = pair->next;
+        if (pair->stopped) {
+            // An end of row short of the last row moves the cursor to the
+            // next row's start, the pixels it skips 0 (as many as fit); the
+            // rest is the caller's.
+            if (src[1] != 0 || stream.rowPixels == 0) break;
+            const size_t q = base + fill;
+            size_t row = stream.row;
+            if (q > row + stream.rowPixels) row += (q - row - 1) / stream.rowPixels * stream.rowPixels;
+            if (row >= stream.lastRow || row + stream.rowPixels - q > kRowEndSkip) break;
+            for (size_t k = 0; k < kRowEndSkip; k += 64) _mm512_storeu_si512(stage + fill + k, _mm512_setzero_si512());
+            fill += row + stream.rowPixels - q;
+            stream.row = row + stream.rowPixels;
+            src += 2;
+        }
+        if (!planned) break;
+        pair = following;
     }
     if (src == stream.src) return;  // nothing decoded
     PackPixels(stream.bits + (base >> 1), stage, fill);
