@@ -47,6 +47,8 @@ subprocess.run(["/usr/bin/convert", src, "-resize", "400%", "-type", "Palette", 
                 "BMP3:" + path("bmp", "rle8-wide.bmp")], check=True)
 subprocess.run(["/usr/bin/convert", src, "-colors", "16", "-type", "Palette", "BMP3:" + path("bmp", "pal4.bmp")],
                check=True)
+
+
 def write_rle4(image, name):
     """A 16-colour picture as a BI_RLE4 bitmap: runs of three pixels or more,
     the rest in absolute runs of up to 20 pixels."""
